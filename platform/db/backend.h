@@ -1,0 +1,25 @@
+#pragma once
+#include "platform/db/types.h"
+
+#include <memory>
+
+namespace db {
+
+// One open session with a database server. Backends: the embedded SQLite database and ODBC.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Declared parameters of a procedure ("NAME" or "NAME;1"), as the server reports them.
+    // Throws DbError when the procedure does not exist.
+    virtual std::vector<ParamInfo> procedureParameters(const QString& procName) = 0;
+    // Runs the procedure with the parameters that were set; the others take the procedure's
+    // defaults. Values are always bound, never pasted into SQL text.
+    virtual ResultData execute(const QString& procName, const std::vector<BoundParam>& params,
+                               int commandTimeoutSec) = 0;
+};
+
+// Opens a backend for an OLE DB connection string. Throws DbError with a clear text
+// (never the password).
+std::unique_ptr<Backend> openBackend(const QString& connectionString, int connectTimeoutSec);
+
+} // namespace db

@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+
+#include <stdexcept>
+
+namespace ini {
+
+// A write that the system refused: "Unable to write to <full path>".
+class IniFileError : public std::runtime_error {
+public:
+    explicit IniFileError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// An INI file read and written by the rules of the Windows private-profile functions
+// (GetPrivateProfileStringW / WritePrivateProfileStringW). Nothing is cached: every call
+// reads the file as it is on disk.
+class IniFile {
+public:
+    explicit IniFile(QString path) : path_(std::move(path)) {}
+    const QString& path() const { return path_; }
+
+    // The key's value (at most 2047 characters), or `defaultValue` when the file, the section
+    // or the key is missing.
+    QString readString(const QString& section, const QString& key,
+                       const QString& defaultValue) const;
+
+    // Stores the value, creating the file, section and key as needed. The file is replaced
+    // whole through a temporary file in the same folder; a new file is readable and writable
+    // by its owner only. Throws IniFileError when the system refuses the write.
+    void writeString(const QString& section, const QString& key, const QString& value);
+
+private:
+    QString path_;
+};
+
+} // namespace ini

@@ -1,0 +1,77 @@
+#include "platform/os/process.h"
+
+#include "platform/os/paths.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <spawn.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace os {
+namespace {
+
+class RealLauncher : public ProcessLauncher {
+public:
+    bool startDetached(const QString& program, const QStringList& args,
+                       const QString& workingDir) override {
+        return QProcess::startDetached(program, args, workingDir);
+    }
+};
+
+RealLauncher& realLauncher() {
+    static RealLauncher l;
+    return l;
+}
+
+ProcessLauncher*& currentLauncher() {
+    static ProcessLauncher* l = nullptr;
+    return l;
+}
+
+} // namespace
+
+ProcessLauncher& processLauncher() {
+    ProcessLauncher* l = currentLauncher();
+    return l ? *l : realLauncher();
+}
+
+void setProcessLauncher(ProcessLauncher* launcher) { currentLauncher() = launcher; }
+
+void restartProcess() {
+    // The command line as the system holds it: NUL-separated arguments.
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    QByteArray raw;
+    if (cmdline.open(QIODevice::ReadOnly))
+        raw = cmdline.readAll();
+    std::vector<std::string> args;
+    for (const QByteArray& a : raw.split('\0'))
+        args.emplace_back(a.constData(), static_cast<size_t>(a.size()));
+    if (!args.empty() && args.back().empty() && raw.endsWith('\0'))
+        args.pop_back();
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const QByteArray dir = QFile::encodeName(executableDir());
+    const QByteArray exe = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    if (!args.empty()) {
+        pid_t pid = 0;
+        // The result is not examined: this process ends either way.
+        posix_spawn(&pid, exe.constData(), &actions, &attr, argv.data(), environ);
+    }
+    _exit(1);
+}
+
+} // namespace os
