@@ -1,1 +1,317 @@
-// placeholder
+#include "platform/db/sqlite_backend.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace db {
+namespace {
+
+QString lastError(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+// "NAME;1" and "NAME" name the same procedure.
+QString baseName(const QString& procName) {
+    QString n = procName.trimmed();
+    if (n.endsWith(QLatin1String(";1")))
+        n.chop(2);
+    return n;
+}
+
+int sizeFromDecl(const QString& decl) {
+    const auto open = decl.indexOf(QLatin1Char('('));
+    if (open < 0)
+        return 0;
+    const auto close = decl.indexOf(QLatin1Char(')'), open);
+    const QString inner = decl.mid(open + 1, close - open - 1).section(QLatin1Char(','), 0, 0);
+    bool ok = false;
+    const int n = inner.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+DataType typeFromStorage(int storage) {
+    switch (storage) {
+    case SQLITE_INTEGER: return DataType::Integer;
+    case SQLITE_FLOAT: return DataType::Float;
+    case SQLITE_TEXT: return DataType::Text;
+    default: return DataType::Unknown;
+    }
+}
+
+QDateTime parseDateTime(const QString& s) {
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dt;
+}
+
+QVariant readValue(sqlite3_stmt* s, int col, DataType type) {
+    const int storage = sqlite3_column_type(s, col);
+    if (storage == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case DataType::Boolean:
+        if (storage == SQLITE_TEXT) {
+            const QString t = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(s, col)));
+            return QVariant(t == QLatin1String("1") ||
+                            t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+        }
+        return QVariant(sqlite3_column_int64(s, col) != 0);
+    case DataType::DateTime:
+    case DataType::Date:
+    case DataType::Time:
+        if (storage == SQLITE_TEXT) {
+            const QString t = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(s, col)));
+            if (type == DataType::Date)
+                return QVariant(QDate::fromString(t.left(10), Qt::ISODate));
+            if (type == DataType::Time)
+                return QVariant(QTime::fromString(t, Qt::ISODateWithMs));
+            return QVariant(parseDateTime(t));
+        }
+        break;
+    case DataType::Float:
+    case DataType::Decimal:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return QVariant(sqlite3_column_double(s, col));
+        break;
+    default:
+        break;
+    }
+    switch (storage) {
+    case SQLITE_INTEGER:
+        if (type == DataType::Text)
+            return QVariant(QString::number(sqlite3_column_int64(s, col)));
+        return QVariant(qlonglong(sqlite3_column_int64(s, col)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, col));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
+                                          sqlite3_column_bytes(s, col)));
+    default: {
+        const auto* b = static_cast<const char*>(sqlite3_column_blob(s, col));
+        return QVariant(QByteArray(b, sqlite3_column_bytes(s, col)));
+    }
+    }
+}
+
+void bindValue(sqlite3_stmt* s, int index, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(s, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_bind_int(s, index, v.toBool() ? 1 : 0); break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        sqlite3_bind_int64(s, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(s, index, v.toDouble());
+        break;
+    case QMetaType::QDateTime:
+        sqlite3_bind_text(s, index,
+                          v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(),
+                          -1, SQLITE_TRANSIENT);
+        break;
+    case QMetaType::QDate:
+        sqlite3_bind_text(s, index, v.toDate().toString(Qt::ISODate).toUtf8(), -1,
+                          SQLITE_TRANSIENT);
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(s, index, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(s, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+class SqliteBackend : public Backend {
+public:
+    SqliteBackend(const QString& path, int connectTimeoutSec) {
+        if (!QFileInfo::exists(path))
+            throw DbError(QStringLiteral("Veri tabanı dosyası bulunamadı: %1").arg(path));
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h_,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString msg = h_ ? lastError(h_) : QStringLiteral("bellek yetersiz");
+            sqlite3_close(h_);
+            h_ = nullptr;
+            throw DbError(QStringLiteral("Veri tabanı açılamadı: %1 (%2)").arg(path, msg));
+        }
+        sqlite3_busy_timeout(h_, std::max(connectTimeoutSec, 1) * 1000);
+        sqlite3_progress_handler(h_, 1000, &SqliteBackend::progress, this);
+        paramsStmt_ = prepare(QStringLiteral(
+            "SELECT P.NAME, P.TYPE, P.SIZE, 1 FROM SYS_PROCEDURES S LEFT JOIN "
+            "SYS_PROCEDURE_PARAMS P ON P.PROC = S.NAME WHERE S.NAME = ?1 ORDER BY P.ORDINAL"),
+                              [&](const QString& err) {
+                                  return QStringLiteral(
+                                             "Veri tabanı bir iş veri tabanı değil: %1 (%2)")
+                                      .arg(path, err);
+                              });
+    }
+
+    ~SqliteBackend() override {
+        bodies_.clear();
+        paramsStmt_.reset();
+        sqlite3_close(h_);
+    }
+
+    std::vector<ParamInfo> procedureParameters(const QString& procName) override {
+        const QString name = baseName(procName);
+        sqlite3_stmt* s = paramsStmt_.get();
+        sqlite3_reset(s);
+        const QByteArray n = name.toUtf8();
+        sqlite3_bind_text(s, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+        std::vector<ParamInfo> out;
+        bool found = false;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            found = true;
+            if (sqlite3_column_type(s, 0) == SQLITE_NULL)
+                continue;
+            ParamInfo p;
+            p.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            p.type = dataTypeFromName(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))));
+            p.size = sqlite3_column_int(s, 2);
+            out.push_back(std::move(p));
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            throw DbError(QStringLiteral("Parametre listesi okunamadı (%1): %2")
+                              .arg(procName, lastError(h_)));
+        if (!found)
+            throw DbError(QStringLiteral("Saklı yordam bulunamadı: %1").arg(procName));
+        return out;
+    }
+
+    ResultData execute(const QString& procName, const std::vector<BoundParam>& params,
+                       int commandTimeoutSec) override {
+        sqlite3_stmt* s = body(procName);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        const int count = sqlite3_bind_parameter_count(s);
+        for (int i = 1; i <= count; ++i) {
+            const char* raw = sqlite3_bind_parameter_name(s, i);
+            if (!raw)
+                continue;
+            const QString pname = QString::fromUtf8(raw);
+            for (const auto& p : params)
+                if (p.info.name.compare(pname, Qt::CaseInsensitive) == 0) {
+                    bindValue(s, i, p.value);
+                    break;
+                }
+        }
+
+        ResultData result;
+        const int cols = sqlite3_column_count(s);
+        result.columns.resize(static_cast<size_t>(cols));
+        std::vector<bool> typed(static_cast<size_t>(cols), false);
+        for (int c = 0; c < cols; ++c) {
+            auto& col = result.columns[static_cast<size_t>(c)];
+            col.name = QString::fromUtf8(sqlite3_column_name(s, c));
+            if (const char* decl = sqlite3_column_decltype(s, c)) {
+                const QString d = QString::fromUtf8(decl);
+                col.type = dataTypeFromName(d);
+                col.size = sizeFromDecl(d);
+                typed[static_cast<size_t>(c)] = col.type != DataType::Unknown;
+            }
+        }
+
+        deadline_ = commandTimeoutSec > 0 ? commandTimeoutSec * 1000LL : 0;
+        timer_.start();
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            Row row(static_cast<size_t>(cols));
+            for (int c = 0; c < cols; ++c) {
+                auto& col = result.columns[static_cast<size_t>(c)];
+                if (!typed[static_cast<size_t>(c)] && sqlite3_column_type(s, c) != SQLITE_NULL) {
+                    col.type = typeFromStorage(sqlite3_column_type(s, c));
+                    typed[static_cast<size_t>(c)] = true;
+                }
+                row[static_cast<size_t>(c)] = readValue(s, c, col.type);
+            }
+            result.rows.push_back(std::move(row));
+        }
+        deadline_ = 0;
+        sqlite3_reset(s);
+        if (rc == SQLITE_INTERRUPT)
+            throw DbError(QStringLiteral("Komut zaman aşımına uğradı: %1").arg(procName));
+        if (rc != SQLITE_DONE)
+            throw DbError(QStringLiteral("Saklı yordam çalıştırılamadı (%1): %2")
+                              .arg(procName, lastError(h_)));
+        return result;
+    }
+
+private:
+    template <typename ErrText> Stmt prepare(const QString& sql, ErrText errText) {
+        sqlite3_stmt* s = nullptr;
+        const QByteArray u = sql.toUtf8();
+        if (sqlite3_prepare_v3(h_, u.constData(), static_cast<int>(u.size()),
+                               SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+            const QString err = lastError(h_);
+            sqlite3_finalize(s);
+            throw DbError(errText(err));
+        }
+        return Stmt(s);
+    }
+
+    sqlite3_stmt* body(const QString& procName) {
+        const QString key = baseName(procName).toUpper();
+        auto it = bodies_.find(key);
+        if (it != bodies_.end())
+            return it->second.get();
+        Stmt q = prepare(QStringLiteral("SELECT BODY FROM SYS_PROCEDURES WHERE NAME = ?1"),
+                         [](const QString& e) { return e; });
+        const QByteArray n = baseName(procName).toUtf8();
+        sqlite3_bind_text(q.get(), 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(q.get()) != SQLITE_ROW)
+            throw DbError(QStringLiteral("Saklı yordam bulunamadı: %1").arg(procName));
+        const QString sql =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)));
+        Stmt s = prepare(sql, [&](const QString& e) {
+            return QStringLiteral("Saklı yordam derlenemedi (%1): %2").arg(procName, e);
+        });
+        return bodies_.emplace(key, std::move(s)).first->second.get();
+    }
+
+    static int progress(void* self) {
+        auto* b = static_cast<SqliteBackend*>(self);
+        return b->deadline_ > 0 && b->timer_.elapsed() > b->deadline_ ? 1 : 0;
+    }
+
+    sqlite3* h_ = nullptr;
+    Stmt paramsStmt_;
+    std::unordered_map<QString, Stmt> bodies_;
+    QElapsedTimer timer_;
+    qint64 deadline_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> openSqliteBackend(const QString& path, int connectTimeoutSec) {
+    return std::make_unique<SqliteBackend>(path, connectTimeoutSec);
+}
+
+} // namespace db
