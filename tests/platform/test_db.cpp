@@ -11,29 +11,38 @@ namespace {
 
 // A small database of our own with procedures stored as rows.
 class DbLayer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         os::setRegionalSettings(os::turkishRegionalSettings());
         path = dir.filePath("fixture.sqlite");
-        execSql(path, {
-            "CREATE TABLE SYS_PROCEDURES (NAME TEXT PRIMARY KEY COLLATE NOCASE, BODY TEXT NOT NULL)",
-            "CREATE TABLE SYS_PROCEDURE_PARAMS (PROC TEXT NOT NULL COLLATE NOCASE, ORDINAL INTEGER "
-            "NOT NULL, NAME TEXT NOT NULL, TYPE TEXT NOT NULL, SIZE INTEGER NOT NULL DEFAULT 0, "
-            "PRIMARY KEY (PROC, ORDINAL))",
-            "CREATE TABLE ITEMS (ID INTEGER, KOD VARCHAR(20), FIYAT DECIMAL(21,6), AKTIF BIT, "
-            "TARIH DATETIME, NOTE VARCHAR(50))",
-            "INSERT INTO ITEMS VALUES (1, 'A1', 12.5, 1, '2024-03-05 14:07:09', NULL)",
-            "INSERT INTO ITEMS VALUES (2, 'B2', 0.1, 0, '2024-03-05 00:00:00', 'x')",
-            "INSERT INTO ITEMS VALUES (3, 'A3', NULL, NULL, NULL, NULL)",
-            "INSERT INTO SYS_PROCEDURES VALUES ('SP_ITEMS', 'SELECT ID, KOD, FIYAT, AKTIF, TARIH, "
-            "NOTE FROM ITEMS WHERE (@ID IS NULL OR ID = @ID) AND (@KOD IS NULL OR KOD LIKE @KOD || "
-            "''%'') ORDER BY ID LIMIT COALESCE(@RECORDCOUNT, -1)')",
-            "INSERT INTO SYS_PROCEDURE_PARAMS VALUES ('SP_ITEMS', 1, '@ID', 'integer', 0)",
-            "INSERT INTO SYS_PROCEDURE_PARAMS VALUES ('SP_ITEMS', 2, '@KOD', 'varchar', 20)",
-            "INSERT INTO SYS_PROCEDURE_PARAMS VALUES ('SP_ITEMS', 3, '@RECORDCOUNT', 'integer', 0)",
-            "INSERT INTO SYS_PROCEDURES VALUES ('SP_ECHO', 'SELECT @TEXT AS T, typeof(@TEXT) AS K')",
-            "INSERT INTO SYS_PROCEDURE_PARAMS VALUES ('SP_ECHO', 1, '@TEXT', 'varchar', 100)",
-        });
+        execSql(
+            path,
+            {
+                "CREATE TABLE SYS_PROCEDURES (NAME TEXT PRIMARY KEY COLLATE NOCASE, BODY TEXT NOT "
+                "NULL)",
+                "CREATE TABLE SYS_PROCEDURE_PARAMS (PROC TEXT NOT NULL COLLATE NOCASE, ORDINAL "
+                "INTEGER "
+                "NOT NULL, NAME TEXT NOT NULL, TYPE TEXT NOT NULL, SIZE INTEGER NOT NULL DEFAULT "
+                "0, "
+                "PRIMARY KEY (PROC, ORDINAL))",
+                "CREATE TABLE ITEMS (ID INTEGER, KOD VARCHAR(20), FIYAT DECIMAL(21,6), AKTIF BIT, "
+                "TARIH DATETIME, NOTE VARCHAR(50))",
+                "INSERT INTO ITEMS VALUES (1, 'A1', 12.5, 1, '2024-03-05 14:07:09', NULL)",
+                "INSERT INTO ITEMS VALUES (2, 'B2', 0.1, 0, '2024-03-05 00:00:00', 'x')",
+                "INSERT INTO ITEMS VALUES (3, 'A3', NULL, NULL, NULL, NULL)",
+                "INSERT INTO SYS_PROCEDURES VALUES ('SP_ITEMS', 'SELECT ID, KOD, FIYAT, AKTIF, "
+                "TARIH, "
+                "NOTE FROM ITEMS WHERE (@ID IS NULL OR ID = @ID) AND (@KOD IS NULL OR KOD LIKE "
+                "@KOD || "
+                "''%'') ORDER BY ID LIMIT COALESCE(@RECORDCOUNT, -1)')",
+                "INSERT INTO SYS_PROCEDURE_PARAMS VALUES ('SP_ITEMS', 1, '@ID', 'integer', 0)",
+                "INSERT INTO SYS_PROCEDURE_PARAMS VALUES ('SP_ITEMS', 2, '@KOD', 'varchar', 20)",
+                "INSERT INTO SYS_PROCEDURE_PARAMS VALUES ('SP_ITEMS', 3, '@RECORDCOUNT', "
+                "'integer', 0)",
+                "INSERT INTO SYS_PROCEDURES VALUES ('SP_ECHO', 'SELECT @TEXT AS T, typeof(@TEXT) "
+                "AS K')",
+                "INSERT INTO SYS_PROCEDURE_PARAMS VALUES ('SP_ECHO', 1, '@TEXT', 'varchar', 100)",
+            });
         conn.setConnectionString("Provider=SQLite;Data Source=" + path);
     }
     void TearDown() override { os::reloadRegionalSettings(); }
@@ -189,7 +198,8 @@ TEST(DbConnectionString, ReadsAndWritesOleDbStrings) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"Provider=SQLOLEDB.1;Data Source=srv\\inst;Initial Catalog=db", "data source", "srv\\inst"},
+        {"Provider=SQLOLEDB.1;Data Source=srv\\inst;Initial Catalog=db", "data source",
+         "srv\\inst"},
         {" Provider = SQLite ; Data Source = a b.sqlite ", "DATA SOURCE", "a b.sqlite"},
         {"Password=\"p;w=d\";User ID=u", "Password", "p;w=d"},
         {"Password='it''s';User ID=u", "Password", "it's"},
@@ -205,7 +215,8 @@ TEST(DbConnectionString, ReadsAndWritesOleDbStrings) {
 
     for (const char* v : {"plain", "a;b", "k=v", "it's", "say \"hi\"", " x ", "both ' and \""}) {
         const QString value = QString::fromUtf8(v);
-        const QString text = "Provider=SQLite;" + db::ConnectionString::pair("Application Name", value);
+        const QString text =
+            "Provider=SQLite;" + db::ConnectionString::pair("Application Name", value);
         const db::ConnectionString back(text);
         EXPECT_EQ(back.value(u"Application Name"), value) << text.toStdString();
         EXPECT_EQ(back.value(u"Provider"), "SQLite") << text.toStdString();

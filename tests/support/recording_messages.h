@@ -6,7 +6,7 @@
 
 // Records every message box and answers from a queue (Yes when the queue is empty).
 class RecordingMessages : public ui::MessagePresenter {
-public:
+  public:
     RecordingMessages() { ui::setMessagePresenter(this); }
     ~RecordingMessages() override { ui::setMessagePresenter(nullptr); }
 
