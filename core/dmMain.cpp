@@ -13,7 +13,9 @@ TdmdPrj::~TdmdPrj() {
         dmdPrj = nullptr;
 }
 
-void TdmdPrj::DataModuleCreate(QObject* /*Sender*/) { QryGenel.setCommandTimeout(60000); }
+void TdmdPrj::DataModuleCreate(QObject* /*Sender*/) {
+    QryGenel.setCommandTimeout(60000);
+}
 
 void TdmdPrj::DataModuleDestroy(QObject* /*Sender*/) {
     spDo.close();

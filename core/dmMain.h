@@ -8,7 +8,7 @@
 // The data module: the shared database connection and stored-procedure object of the run.
 class TdmdPrj : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TdmdPrj(QObject* AOwner = nullptr);
     ~TdmdPrj() override;
 
@@ -16,7 +16,7 @@ public:
     db::Query QryGenel{&ConnMain};
     db::StoredProc spDo{&ConnMain};
 
-public slots:
+  public slots:
     void DataModuleCreate(QObject* Sender);
     void DataModuleDestroy(QObject* Sender);
 };

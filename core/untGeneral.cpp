@@ -37,13 +37,17 @@ Currency ToCurrency(double AValue) {
     return static_cast<Currency>(scaled);
 }
 
-double CurrencyToDouble(Currency AValue) { return static_cast<double>(AValue) / 10000.0; }
+double CurrencyToDouble(Currency AValue) {
+    return static_cast<double>(AValue) / 10000.0;
+}
 
 QString FormatAmount(double AValue) {
     return os::formatFloat(CurrencyToDouble(ToCurrency(AValue)), u"0,.#0");
 }
 
-QString IniFilePath() { return os::executableDir() + QStringLiteral("Ayarlar.ini"); }
+QString IniFilePath() {
+    return os::executableDir() + QStringLiteral("Ayarlar.ini");
+}
 
 void ReadIniValue(const QString& ASection, const QString& AIdent, QString& AValue) {
     const ini::IniFile file(IniFilePath());

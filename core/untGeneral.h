@@ -21,21 +21,21 @@ QString FormatAmount(double AValue);
 // ---- records ----
 
 class TUser {
-public:
+  public:
     TUser(int AUserID, const QString& AUserCode, const QString& AUserName)
         : fUserID(AUserID), fUserCode(AUserCode), fUserName(AUserName) {}
     int UserID() const { return fUserID; }
     const QString& UserCode() const { return fUserCode; }
     const QString& UserName() const { return fUserName; }
 
-private:
+  private:
     int fUserID;
     QString fUserCode;
     QString fUserName;
 };
 
 class TDepo {
-public:
+  public:
     TDepo(int ADepoID, int ASubeID, int AMasrafMerkeziID, const QString& ADepoCode,
           const QString& ADepoAdi)
         : fDepoID(ADepoID), fDepoCode(ADepoCode), fDepoAdi(ADepoAdi), fSubeID(ASubeID),
@@ -46,7 +46,7 @@ public:
     int SubeID() const { return fSubeID; }
     int MasrafMerkeziID() const { return fMasrafMerkeziID; }
 
-private:
+  private:
     int fDepoID;
     QString fDepoCode;
     QString fDepoAdi;
@@ -55,11 +55,11 @@ private:
 };
 
 class TID {
-public:
+  public:
     explicit TID(const QString& AID) : fID(AID) {}
     const QString& ID() const { return fID; }
 
-private:
+  private:
     QString fID;
 };
 

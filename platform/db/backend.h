@@ -7,7 +7,7 @@ namespace db {
 
 // One open session with a database server. Backends: the embedded SQLite database and ODBC.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Declared parameters of a procedure ("NAME" or "NAME;1"), as the server reports them.
     // Throws DbError when the procedure does not exist.

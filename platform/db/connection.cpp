@@ -17,7 +17,9 @@ void Connection::open() {
     backend_ = openBackend(connectionString_, connectionTimeout_);
 }
 
-void Connection::close() { backend_.reset(); }
+void Connection::close() {
+    backend_.reset();
+}
 
 Backend& Connection::backend() {
     open();

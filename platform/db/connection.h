@@ -9,7 +9,7 @@ namespace db {
 // A database connection configured by an OLE DB connection string. It opens on demand: a
 // stored procedure used on a closed connection opens it first.
 class Connection {
-public:
+  public:
     Connection();
     ~Connection();
     Connection(const Connection&) = delete;
@@ -34,7 +34,7 @@ public:
     quint64 statementCount() const { return statementCount_; }
     void countStatement() { ++statementCount_; }
 
-private:
+  private:
     QString connectionString_;
     std::unique_ptr<Backend> backend_;
     int connectionTimeout_ = 15;

@@ -9,7 +9,9 @@ bool sameKey(QStringView a, QStringView b) {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-bool isProvider(QStringView key) { return sameKey(key, u"Provider"); }
+bool isProvider(QStringView key) {
+    return sameKey(key, u"Provider");
+}
 
 } // namespace
 

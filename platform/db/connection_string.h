@@ -10,7 +10,7 @@ namespace db {
 // to letter case and outer blanks; values may be quoted with '"' or '\'' (the quote doubled
 // inside).
 class ConnectionString {
-public:
+  public:
     ConnectionString() = default;
     explicit ConnectionString(const QString& text);
 
@@ -28,7 +28,7 @@ public:
     static QString pair(const QString& key, const QString& value);
     static QString quoteValue(const QString& value);
 
-private:
+  private:
     std::vector<std::pair<QString, QString>> pairs_;
 };
 

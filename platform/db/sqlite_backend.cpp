@@ -11,7 +11,9 @@
 namespace db {
 namespace {
 
-QString lastError(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
+QString lastError(sqlite3* h) {
+    return QString::fromUtf8(sqlite3_errmsg(h));
+}
 
 struct StmtDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -39,10 +41,14 @@ int sizeFromDecl(const QString& decl) {
 
 DataType typeFromStorage(int storage) {
     switch (storage) {
-    case SQLITE_INTEGER: return DataType::Integer;
-    case SQLITE_FLOAT: return DataType::Float;
-    case SQLITE_TEXT: return DataType::Text;
-    default: return DataType::Unknown;
+    case SQLITE_INTEGER:
+        return DataType::Integer;
+    case SQLITE_FLOAT:
+        return DataType::Float;
+    case SQLITE_TEXT:
+        return DataType::Text;
+    default:
+        return DataType::Unknown;
     }
 }
 
@@ -64,8 +70,8 @@ QVariant readValue(sqlite3_stmt* s, int col, DataType type) {
     switch (type) {
     case DataType::Boolean:
         if (storage == SQLITE_TEXT) {
-            const QString t = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(s, col)));
+            const QString t =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)));
             return QVariant(t == QLatin1String("1") ||
                             t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
         }
@@ -74,8 +80,8 @@ QVariant readValue(sqlite3_stmt* s, int col, DataType type) {
     case DataType::Date:
     case DataType::Time:
         if (storage == SQLITE_TEXT) {
-            const QString t = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(s, col)));
+            const QString t =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)));
             if (type == DataType::Date)
                 return QVariant(QDate::fromString(t.left(10), Qt::ISODate));
             if (type == DataType::Time)
@@ -96,10 +102,12 @@ QVariant readValue(sqlite3_stmt* s, int col, DataType type) {
         if (type == DataType::Text)
             return QVariant(QString::number(sqlite3_column_int64(s, col)));
         return QVariant(qlonglong(sqlite3_column_int64(s, col)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, col));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(s, col));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
-                                          sqlite3_column_bytes(s, col)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
+                              sqlite3_column_bytes(s, col)));
     default: {
         const auto* b = static_cast<const char*>(sqlite3_column_blob(s, col));
         return QVariant(QByteArray(b, sqlite3_column_bytes(s, col)));
@@ -113,7 +121,9 @@ void bindValue(sqlite3_stmt* s, int index, const QVariant& v) {
         return;
     }
     switch (v.typeId()) {
-    case QMetaType::Bool: sqlite3_bind_int(s, index, v.toBool() ? 1 : 0); break;
+    case QMetaType::Bool:
+        sqlite3_bind_int(s, index, v.toBool() ? 1 : 0);
+        break;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
@@ -147,7 +157,7 @@ void bindValue(sqlite3_stmt* s, int index, const QVariant& v) {
 }
 
 class SqliteBackend : public Backend {
-public:
+  public:
     SqliteBackend(const QString& path, int connectTimeoutSec) {
         if (!QFileInfo::exists(path))
             throw DbError(QStringLiteral("Veri tabanı dosyası bulunamadı: %1").arg(path));
@@ -161,14 +171,19 @@ public:
         }
         sqlite3_busy_timeout(h_, std::max(connectTimeoutSec, 1) * 1000);
         sqlite3_progress_handler(h_, 1000, &SqliteBackend::progress, this);
-        paramsStmt_ = prepare(QStringLiteral(
-            "SELECT P.NAME, P.TYPE, P.SIZE, 1 FROM SYS_PROCEDURES S LEFT JOIN "
-            "SYS_PROCEDURE_PARAMS P ON P.PROC = S.NAME WHERE S.NAME = ?1 ORDER BY P.ORDINAL"),
-                              [&](const QString& err) {
-                                  return QStringLiteral(
-                                             "Veri tabanı bir iş veri tabanı değil: %1 (%2)")
-                                      .arg(path, err);
-                              });
+        try {
+            paramsStmt_ = prepare(
+                QStringLiteral("SELECT P.NAME, P.TYPE, P.SIZE, 1 FROM SYS_PROCEDURES S LEFT JOIN "
+                               "SYS_PROCEDURE_PARAMS P ON P.PROC = S.NAME WHERE S.NAME = ?1 ORDER "
+                               "BY P.ORDINAL"),
+                [&](const QString& err) {
+                    return QStringLiteral("Veri tabanı bir iş veri tabanı değil: %1 (%2)")
+                        .arg(path, err);
+                });
+        } catch (...) {
+            sqlite3_close(h_);
+            throw;
+        }
     }
 
     ~SqliteBackend() override {
@@ -264,7 +279,7 @@ public:
         return result;
     }
 
-private:
+  private:
     template <typename ErrText> Stmt prepare(const QString& sql, ErrText errText) {
         sqlite3_stmt* s = nullptr;
         const QByteArray u = sql.toUtf8();

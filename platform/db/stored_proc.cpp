@@ -15,17 +15,23 @@ QString valueToString(const QVariant& v, DataType type) {
     if (!v.isValid() || v.isNull())
         return {};
     switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::LongLong:
-    case QMetaType::Int: return QString::number(v.toLongLong());
-    case QMetaType::Double: return os::floatToStr(v.toDouble());
+    case QMetaType::Int:
+        return QString::number(v.toLongLong());
+    case QMetaType::Double:
+        return os::floatToStr(v.toDouble());
     case QMetaType::QDateTime:
         if (type == DataType::Date)
             return os::dateToStr(v.toDateTime().date());
         return os::dateTimeToStr(v.toDateTime());
-    case QMetaType::QDate: return os::dateToStr(v.toDate());
-    case QMetaType::QTime: return os::timeToStr(v.toTime());
-    default: return v.toString();
+    case QMetaType::QDate:
+        return os::dateToStr(v.toDate());
+    case QMetaType::QTime:
+        return os::timeToStr(v.toTime());
+    default:
+        return v.toString();
     }
 }
 
@@ -57,7 +63,8 @@ int valueToInteger(const QVariant& v, DataType, const QString& fieldName) {
     if (!v.isValid() || v.isNull())
         return 0;
     switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
     case QMetaType::LongLong:
     case QMetaType::Int: {
         const qlonglong n = v.toLongLong();
@@ -85,12 +92,16 @@ double valueToFloat(const QVariant& v, DataType, const QString& fieldName) {
     if (!v.isValid() || v.isNull())
         return 0;
     switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
     case QMetaType::LongLong:
     case QMetaType::Int:
-    case QMetaType::Double: return v.toDouble();
-    case QMetaType::QString: return textToFloat(v, fieldName);
-    default: conversionError(v, fieldName, "geçerli bir sayı");
+    case QMetaType::Double:
+        return v.toDouble();
+    case QMetaType::QString:
+        return textToFloat(v, fieldName);
+    default:
+        conversionError(v, fieldName, "geçerli bir sayı");
     }
 }
 
@@ -98,16 +109,17 @@ bool valueToBoolean(const QVariant& v, DataType, const QString& fieldName) {
     if (!v.isValid() || v.isNull())
         return false;
     switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool();
+    case QMetaType::Bool:
+        return v.toBool();
     case QMetaType::LongLong:
     case QMetaType::Int:
-    case QMetaType::Double: return v.toDouble() != 0;
+    case QMetaType::Double:
+        return v.toDouble() != 0;
     default: {
         const QString t = v.toString().trimmed();
         if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1"))
             return true;
-        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ||
-            t == QLatin1String("0"))
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
             return false;
         conversionError(v, fieldName, "geçerli bir mantıksal değer");
     }
@@ -134,13 +146,19 @@ const QString& Field::fieldName() const {
 DataType Field::dataType() const {
     return owner_->result_->columns[static_cast<size_t>(index_)].type;
 }
-int Field::size() const { return owner_->result_->columns[static_cast<size_t>(index_)].size; }
+int Field::size() const {
+    return owner_->result_->columns[static_cast<size_t>(index_)].size;
+}
 bool Field::isNull() const {
     const QVariant& v = owner_->currentValue(index_);
     return !v.isValid() || v.isNull();
 }
-QVariant Field::value() const { return owner_->currentValue(index_); }
-QString Field::asString() const { return valueToString(owner_->currentValue(index_), dataType()); }
+QVariant Field::value() const {
+    return owner_->currentValue(index_);
+}
+QString Field::asString() const {
+    return valueToString(owner_->currentValue(index_), dataType());
+}
 int Field::asInteger() const {
     return valueToInteger(owner_->currentValue(index_), dataType(), fieldName());
 }
@@ -194,8 +212,7 @@ Parameter* StoredProc::findParam(QStringView name) {
 Parameter& StoredProc::paramByName(QStringView name) {
     if (Parameter* p = findParam(name))
         return *p;
-    throw DbError(
-        QStringLiteral("Parametre bulunamadı: %1 (%2)").arg(name.toString(), procName_));
+    throw DbError(QStringLiteral("Parametre bulunamadı: %1 (%2)").arg(name.toString(), procName_));
 }
 
 void StoredProc::open() {
@@ -265,9 +282,13 @@ void StoredProc::moveTo(int row) {
     eof_ = false;
 }
 
-bool StoredProc::eof() const { return eof_; }
+bool StoredProc::eof() const {
+    return eof_;
+}
 
-int StoredProc::fieldCount() const { return static_cast<int>(fields_.size()); }
+int StoredProc::fieldCount() const {
+    return static_cast<int>(fields_.size());
+}
 
 const Field& StoredProc::field(int index) const {
     if (index < 0 || index >= fieldCount())

@@ -11,7 +11,7 @@ class Connection;
 class StoredProc;
 
 class Parameter {
-public:
+  public:
     explicit Parameter(ParamInfo info) : info_(std::move(info)) {}
     const QString& name() const { return info_.name; }
     DataType dataType() const { return info_.type; }
@@ -28,7 +28,7 @@ public:
     void setAsBoolean(bool value) { setValue(QVariant(value)); }
     void clear(); // null value, still passed
 
-private:
+  private:
     ParamInfo info_;
     QVariant value_;
     bool assigned_ = false;
@@ -36,7 +36,7 @@ private:
 
 // One column of the open result, read on the current row.
 class Field {
-public:
+  public:
     Field(const StoredProc* owner, int index) : owner_(owner), index_(index) {}
     const QString& fieldName() const;
     DataType dataType() const;
@@ -47,11 +47,11 @@ public:
     QVariant value() const;
     // Text as the platform shows it (regional separators; null is the empty text).
     QString asString() const;
-    int asInteger() const;   // null is 0
-    double asFloat() const;  // null is 0
-    bool asBoolean() const;  // null is false
+    int asInteger() const;  // null is 0
+    double asFloat() const; // null is 0
+    bool asBoolean() const; // null is false
 
-private:
+  private:
     const StoredProc* owner_;
     int index_;
 };
@@ -65,7 +65,7 @@ bool valueToBoolean(const QVariant& v, DataType type, const QString& fieldName);
 // A stored-procedure object on a connection: close, procedure name, refresh of the parameter
 // list from the server, parameters by name, open, and a cursor over the whole result.
 class StoredProc {
-public:
+  public:
     explicit StoredProc(Connection* connection = nullptr);
     StoredProc(const StoredProc&) = delete;
     StoredProc& operator=(const StoredProc&) = delete;
@@ -79,7 +79,7 @@ public:
 
     void refreshParameters();
     const std::vector<Parameter>& parameters() const { return params_; }
-    Parameter* findParam(QStringView name); // letter case ignored; nullptr when absent
+    Parameter* findParam(QStringView name);   // letter case ignored; nullptr when absent
     Parameter& paramByName(QStringView name); // throws DbError when absent
 
     int commandTimeout() const { return commandTimeout_; }
@@ -110,7 +110,7 @@ public:
     // The value at a row and column of the open result.
     const QVariant& valueAt(int row, int column) const;
 
-private:
+  private:
     friend class Field;
     const QVariant& currentValue(int column) const;
     Connection& requireConnection();

@@ -11,7 +11,7 @@ enum class DataType { Unknown, Integer, Float, Decimal, Text, Boolean, DateTime,
 
 // An error of the database layer; its text is what the default error message shows.
 class DbError : public std::runtime_error {
-public:
+  public:
     explicit DbError(const QString& text) : std::runtime_error(text.toStdString()) {}
     QString text() const { return QString::fromStdString(what()); }
 };

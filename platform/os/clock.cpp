@@ -8,8 +8,12 @@ std::function<QDateTime()>& clockFn() {
 }
 } // namespace
 
-QDateTime now() { return clockFn() ? clockFn()() : QDateTime::currentDateTime(); }
+QDateTime now() {
+    return clockFn() ? clockFn()() : QDateTime::currentDateTime();
+}
 
-void setClock(std::function<QDateTime()> clock) { clockFn() = std::move(clock); }
+void setClock(std::function<QDateTime()> clock) {
+    clockFn() = std::move(clock);
+}
 
 } // namespace os

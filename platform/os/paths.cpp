@@ -24,6 +24,8 @@ QString executableDir() {
     return dir;
 }
 
-void setExecutableDirOverride(const QString& dir) { overrideDir() = dir; }
+void setExecutableDirOverride(const QString& dir) {
+    overrideDir() = dir;
+}
 
 } // namespace os

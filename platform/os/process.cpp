@@ -15,7 +15,7 @@ namespace os {
 namespace {
 
 class RealLauncher : public ProcessLauncher {
-public:
+  public:
     bool startDetached(const QString& program, const QStringList& args,
                        const QString& workingDir) override {
         return QProcess::startDetached(program, args, workingDir);
@@ -39,7 +39,9 @@ ProcessLauncher& processLauncher() {
     return l ? *l : realLauncher();
 }
 
-void setProcessLauncher(ProcessLauncher* launcher) { currentLauncher() = launcher; }
+void setProcessLauncher(ProcessLauncher* launcher) {
+    currentLauncher() = launcher;
+}
 
 void restartProcess() {
     // The command line as the system holds it: NUL-separated arguments.
@@ -58,7 +60,8 @@ void restartProcess() {
     argv.push_back(nullptr);
 
     const QByteArray dir = QFile::encodeName(executableDir());
-    const QByteArray exe = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+    const QByteArray exe =
+        QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;

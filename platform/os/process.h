@@ -6,7 +6,7 @@ namespace os {
 
 // Starting other programs; tests swap in a recording launcher.
 class ProcessLauncher {
-public:
+  public:
     virtual ~ProcessLauncher() = default;
     // Starts the program detached, without a shell; the result is not waited for.
     virtual bool startDetached(const QString& program, const QStringList& args,

@@ -37,11 +37,17 @@ RegionalSettings& current() {
 
 } // namespace
 
-const RegionalSettings& regionalSettings() { return current(); }
+const RegionalSettings& regionalSettings() {
+    return current();
+}
 
-void reloadRegionalSettings() { current() = fromSystem(); }
+void reloadRegionalSettings() {
+    current() = fromSystem();
+}
 
-void setRegionalSettings(const RegionalSettings& settings) { current() = settings; }
+void setRegionalSettings(const RegionalSettings& settings) {
+    current() = settings;
+}
 
 RegionalSettings turkishRegionalSettings() {
     RegionalSettings s;

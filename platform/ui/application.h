@@ -6,7 +6,7 @@ namespace ui {
 // The application object: an error that escapes an event handler is shown by the default
 // error message, and the program goes on.
 class Application : public QApplication {
-public:
+  public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -14,16 +14,24 @@ MessagePresenter*& currentPresenter() {
 }
 
 class QtPresenter : public MessagePresenter {
-public:
+  public:
     BoxResult show(const MessageRequest& r) override {
         QMessageBox box;
         box.setWindowTitle(QApplication::applicationDisplayName());
         box.setText(r.text);
         switch (r.icon) {
-        case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case BoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
-        case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case BoxIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case BoxIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case BoxIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case BoxIcon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
         }
         if (r.buttons == BoxButtons::YesNo) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -45,7 +53,9 @@ public:
 
 } // namespace
 
-void setMessagePresenter(MessagePresenter* presenter) { currentPresenter() = presenter; }
+void setMessagePresenter(MessagePresenter* presenter) {
+    currentPresenter() = presenter;
+}
 
 BoxResult showMessage(const MessageRequest& request) {
     if (MessagePresenter* p = currentPresenter())

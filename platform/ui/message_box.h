@@ -20,7 +20,7 @@ struct MessageRequest {
 
 // Shows message boxes; tests swap in one that records and answers.
 class MessagePresenter {
-public:
+  public:
     virtual ~MessagePresenter() = default;
     virtual BoxResult show(const MessageRequest& request) = 0;
 };

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, puts the demo database, settings and templates beside the
+# program when absent, and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"
+APP=build/pilvonex
+DIR=$(dirname "$APP")
+[ -f "$DIR/demo.sqlite" ] || cp build/db/demo.sqlite "$DIR/demo.sqlite"
+mkdir -p "$DIR/demo"
+for f in demo/*; do
+    [ -f "$f" ] && { [ -f "$DIR/$f" ] || cp "$f" "$DIR/$f"; }
+done
+[ -f "$DIR/Ayarlar.ini" ] || cp demo/Ayarlar.ini "$DIR/Ayarlar.ini"
+cd "$DIR" && exec ./pilvonex

@@ -1,0 +1,6 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Runs SQL statements on a SQLite file (created when missing); fails the test on error.
+void execSql(const QString& path, const QStringList& statements);
