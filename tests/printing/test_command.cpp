@@ -2,6 +2,9 @@
 #include "printing/untCommandPrint.h"
 #include "tests/printing/printing_fixture.h"
 
+#include "platform/os/ansi_codec.h"
+
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -299,6 +302,29 @@ TEST_F(CommandLabel, UnwritableOutputThrowsAndSendsNothing) {
     QDir(dir.path()).mkdir("Barkod.Txt"); // a folder in the way
     EXPECT_THROW(print("[ID]"), std::runtime_error);
     EXPECT_EQ(readFile("PORT.OUT"), "<missing>");
+}
+
+} // namespace
+
+namespace {
+
+// The demo templates fill every line they mean to fill, with one placeholder a line.
+TEST_F(Fill, DemoTemplatesTable) {
+    const char* const article =
+        "SELECT 1 AS ID, 'Ülker Çikolatalı Gofret 36 g Şölen' AS STOKADI, 36.0 AS GRAMAJ, "
+        "'ULK-001' AS STOKKODU, '8690000000012' AS BARKOD, 24.9 AS FIYAT, 'Adet' AS BIRIM";
+    const QString src = QStringLiteral(PILVONEX_SOURCE_DIR "/demo/");
+    for (const char* name : {"zpl_50x30.prn", "tspl_50x30.prn", "epl_50x30.prn"}) {
+        const QStringList lines = fill(ReadTemplateLines(src + name), article);
+        const QString text = lines.join('\n');
+        EXPECT_FALSE(text.contains('[') || text.contains('{') || text.contains('}')) << name;
+        EXPECT_TRUE(text.contains("Ulker Cikolatali Gofret")) << name;
+        EXPECT_TRUE(text.contains(" 12,50")) << name;
+        EXPECT_TRUE(text.contains(" 8,75 TL")) << name;
+        EXPECT_TRUE(text.contains("\"869000000001\"") || text.contains("^FD869000000001^FS"))
+            << name;
+        EXPECT_TRUE(os::encodeAnsi(text) == text.toLatin1()) << name; // ASCII only
+    }
 }
 
 } // namespace
