@@ -107,22 +107,28 @@ QString PlaceholderValue(const QString& AName, const db::StoredProc& ARow,
     return {};
 }
 
+bool FillTemplateLine(QString& ALine, const std::function<QString(const QString&)>& AValueOf) {
+    QString line = ALine;
+    const TFieldFormat format = ParseFieldFormat(line);
+    const qsizetype open = line.indexOf(QLatin1Char('['));
+    const qsizetype close = line.indexOf(QLatin1Char(']'));
+    if (open < 0 || close <= open + 1)
+        return false;
+    const QString name = line.mid(open + 1, close - open - 1);
+    const QString value = ApplyFieldFormat(AValueOf(name), format);
+    line.replace(QLatin1Char('[') + name + QLatin1Char(']'), value, Qt::CaseSensitive);
+    ALine = ReplaceTurkishChars(line);
+    return true;
+}
+
 void FillTemplateLines(QStringList& ALines, const db::StoredProc& ARow,
                        const db::StoredProc& APromo, double AMiktar, double AFiyat,
                        double AOncekiFiyat) {
-    for (QString& stored : ALines) {
-        QString line = stored;
-        const TFieldFormat format = ParseFieldFormat(line);
-        const qsizetype open = line.indexOf(QLatin1Char('['));
-        const qsizetype close = line.indexOf(QLatin1Char(']'));
-        if (open < 0 || close <= open + 1)
-            continue;
-        const QString name = line.mid(open + 1, close - open - 1);
-        const QString value = ApplyFieldFormat(
-            PlaceholderValue(name, ARow, APromo, AMiktar, AFiyat, AOncekiFiyat), format);
-        line.replace(QLatin1Char('[') + name + QLatin1Char(']'), value, Qt::CaseSensitive);
-        stored = ReplaceTurkishChars(line);
-    }
+    const auto valueOf = [&](const QString& AName) {
+        return PlaceholderValue(AName, ARow, APromo, AMiktar, AFiyat, AOncekiFiyat);
+    };
+    for (QString& line : ALines)
+        FillTemplateLine(line, valueOf);
 }
 
 QString LabelOutputPath() {

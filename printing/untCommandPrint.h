@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace db {
 class StoredProc;
@@ -17,6 +18,10 @@ QStringList ReadTemplateLines(const QString& AFileName);
 QString PlaceholderValue(const QString& AName, const db::StoredProc& ARow,
                          const db::StoredProc& APromo, double AMiktar, double AFiyat,
                          double AOncekiFiyat);
+
+// Fills the line's first placeholder with AValueOf(NAME): spec removed, value cut and filled,
+// letters folded. A line without a placeholder is left as read and gives false.
+bool FillTemplateLine(QString& ALine, const std::function<QString(const QString&)>& AValueOf);
 
 // Fills the first placeholder of every line: spec removed, value cut and filled, letters
 // folded. Lines without a placeholder stay as read.
