@@ -1,6 +1,7 @@
 #include "platform/os/regional.h"
 
 #include <QLocale>
+#include <optional>
 
 namespace os {
 namespace {
@@ -30,6 +31,11 @@ RegionalSettings fromSystem() {
     return s;
 }
 
+std::optional<RegionalSettings>& overridden() {
+    static std::optional<RegionalSettings> s;
+    return s;
+}
+
 RegionalSettings& current() {
     static RegionalSettings s = fromSystem();
     return s;
@@ -42,11 +48,17 @@ const RegionalSettings& regionalSettings() {
 }
 
 void reloadRegionalSettings() {
-    current() = fromSystem();
+    current() = overridden() ? *overridden() : fromSystem();
 }
 
 void setRegionalSettings(const RegionalSettings& settings) {
+    overridden() = settings;
     current() = settings;
+}
+
+void clearRegionalSettingsOverride() {
+    overridden().reset();
+    reloadRegionalSettings();
 }
 
 RegionalSettings turkishRegionalSettings() {

@@ -15,11 +15,12 @@ struct RegionalSettings {
 // Settings read from the system locale (LANG / LC_* decide), unless overridden.
 const RegionalSettings& regionalSettings();
 
-// Reads the system locale again (after a locale change).
+// Reads the settings again (after a change of the system's settings).
 void reloadRegionalSettings();
 
-// Tests fix the settings; reloadRegionalSettings() drops the override.
+// Tests stand in for the system's settings until the override is cleared.
 void setRegionalSettings(const RegionalSettings& settings);
+void clearRegionalSettingsOverride();
 
 // Turkish settings as Windows sets them for tr-TR.
 RegionalSettings turkishRegionalSettings();

@@ -45,7 +45,7 @@ class DbLayer : public ::testing::Test {
             });
         conn.setConnectionString("Provider=SQLite;Data Source=" + path);
     }
-    void TearDown() override { os::reloadRegionalSettings(); }
+    void TearDown() override { os::clearRegionalSettingsOverride(); }
 
     QTemporaryDir dir;
     QString path;

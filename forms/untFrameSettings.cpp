@@ -1,0 +1,5 @@
+#include "forms/untFrameSettings.h"
+
+TFrameSettings::TFrameSettings(QWidget* AOwner) : QFrame(AOwner) {
+    setObjectName(QStringLiteral("FrameSettings"));
+}

@@ -1,0 +1,221 @@
+#include "forms/untMain.h"
+
+#include "core/dmMain.h"
+#include "core/startup.h"
+#include "core/untGeneral.h"
+#include "forms/untFrameDovrane.h"
+#include "forms/untFrameSettings.h"
+#include "platform/os/regional.h"
+#include "platform/print/printers.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+#include "ui_untMain.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPushButton>
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+QString ReadDb(const QString& AIdent) {
+    QString value;
+    ReadIniValue(QStringLiteral("DB"), AIdent, value);
+    return value;
+}
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* AOwner)
+    : QWidget(AOwner), ui(new Ui::TfrmMain), spDo(&dmdPrj->ConnMain) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmMain"));
+    ui::makeFixedDialogWindow(this, QSize(224, 282), true);
+    ui->edtSatisFiyat->setDisplayFormat(QStringLiteral("0,.##"));
+    ui->edtSatisFiyat->setDecimalPlaces(2);
+
+    ui->sFrameBar1->addItem(QStringLiteral("Program Ayarları"),
+                            [this](QObject* s, QWidget*& f) { sFrameBar1Items0CreateFrame(s, f); });
+    ui->fbIletisim->addItem(QStringLiteral("İletişim Bilgileri"),
+                            [this](QObject* s, QWidget*& f) { sFrameBar2Items0CreateFrame(s, f); });
+
+    connect(ui->pgMain, &QTabWidget::currentChanged, this, [this] {
+        if (!creating_)
+            pgMainChange(ui->pgMain);
+    });
+    connect(ui->btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(ui->btnSave); });
+    connect(ui->edtBarkod, &ui::ComboEdit::keyDown, this,
+            [this](int& key, Qt::KeyboardModifiers mods) {
+                edtBarkodKeyDown(ui->edtBarkod, key, mods);
+            });
+    connect(ui->edtBarkod, &ui::ComboEdit::buttonClicked, this,
+            [this] { edtBarkodButtonClick(ui->edtBarkod); });
+    connect(ui->edtStokID, &QLineEdit::textChanged, this,
+            [this] { edtStokIDChange(ui->edtStokID); });
+    QCoreApplication::instance()->installEventFilter(this);
+
+    // An error in the creation handler is shown; the window is still created.
+    try {
+        FormCreate(this);
+    } catch (const std::exception& e) {
+        ui::showDefaultError(e);
+    }
+    creating_ = false;
+    ui::pinToTopLeft(this);
+}
+
+TfrmMain::~TfrmMain() {
+    if (frmMain == this)
+        frmMain = nullptr;
+    delete ui;
+}
+
+TID* TfrmMain::LabelTypeObject(int AIndex) const {
+    return reinterpret_cast<TID*>(ui->cbxBarkodEtiketTipi->itemData(AIndex).value<quintptr>());
+}
+
+void TfrmMain::FormCreate(QObject* /*Sender*/) {
+    // 1. position
+    move(0, 0);
+
+    // 2-3. printers and the stored choice
+    ui->cbxPrinter->clear();
+    ui->cbxPrinter->addItems(print::installedPrinterNames());
+    ui->cbxPrinter->setCurrentIndex(-1);
+    if (ui->cbxPrinter->count() > 0) {
+        const QString name = ReadDb(QStringLiteral("BARKODPRINTER"));
+        if (name.isEmpty()) {
+            const int index = StrToIntDef(ReadDb(QStringLiteral("BARKODPRINTERINDEX")), 0);
+            ui->cbxPrinter->setCurrentIndex(index >= 0 && index < ui->cbxPrinter->count() ? index
+                                                                                          : -1);
+        } else {
+            ui->cbxPrinter->setCurrentIndex(
+                ui->cbxPrinter->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        }
+    }
+
+    // 4. first page
+    ui->pgMain->setCurrentIndex(0);
+
+    // 5. caption
+    setWindowTitle(windowTitle() + QStringLiteral(" [") + (Depo ? Depo->DepoCode() : QString()) +
+                   QStringLiteral("]"));
+
+    // 6-7. label types
+    db::StoredProc& sp = dmdPrj->spDo;
+    sp.close();
+    sp.setProcedureName(QStringLiteral("SP_STOK_BARKOD_ETIKET_LIST;1"));
+    sp.refreshParameters();
+    sp.open();
+    if (sp.recordCount() > 0) {
+        for (sp.first(); !sp.eof(); sp.next()) {
+            auto* id = new TID(sp.fieldByName(u"ID").asString());
+            ui->cbxBarkodEtiketTipi->addItem(sp.fieldByName(u"ETIKETADI").asString(),
+                                             QVariant::fromValue(reinterpret_cast<quintptr>(id)));
+        }
+        sp.close();
+        ui->cbxBarkodEtiketTipi->setCurrentIndex(0);
+    }
+}
+
+void TfrmMain::FormShow(QObject* /*Sender*/) {
+    ui->edtBarkod->setFocus();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow(this);
+}
+
+void TfrmMain::pgMainChange(QObject* /*Sender*/) {
+    if (ui->pgMain->currentIndex() == 2)
+        ui->fbIletisim->openItem(0, true);
+}
+
+void TfrmMain::sFrameBar1Items0CreateFrame(QObject* Sender, QWidget*& Frame) {
+    if (qobject_cast<QPushButton*>(Sender) && !Frame)
+        Frame = new TFrameSettings(nullptr);
+}
+
+void TfrmMain::sFrameBar2Items0CreateFrame(QObject* Sender, QWidget*& Frame) {
+    if (qobject_cast<QPushButton*>(Sender) && !Frame)
+        Frame = new TFrameDovrane(nullptr);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange) {
+        os::reloadRegionalSettings();
+        ApplicationEvents1SettingChange(watched);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::ApplicationEvents1SettingChange(QObject* /*Sender*/) {
+    if (!SeparatorsEqual())
+        return;
+    ui::showInformationAt(RegionalMessageText(), 1, 100);
+    QCoreApplication::quit();
+}
+
+void TfrmMain::btnSaveClick(QObject* /*Sender*/) {
+    WriteIniValue(QStringLiteral("DB"), QStringLiteral("BARKODPRINTERINDEX"),
+                  QString::number(ui->cbxPrinter->currentIndex()));
+    WriteIniValue(QStringLiteral("DB"), QStringLiteral("BARKODPRINTER"),
+                  ui->cbxPrinter->currentText());
+    close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    TCloseAction action = TCloseAction::caHide;
+    FormClose(this, action);
+    event->accept();
+    if (action == TCloseAction::caFree)
+        deleteLater();
+}
+
+void TfrmMain::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
+    for (int i = 0; i < ui->cbxBarkodEtiketTipi->count(); ++i) {
+        delete LabelTypeObject(i);
+        ui->cbxBarkodEtiketTipi->setItemData(i, QVariant::fromValue(quintptr(0)));
+    }
+    if (Depo) {
+        TDepo* d = Depo;
+        Depo = nullptr;
+        delete d;
+    }
+    if (MerkezDepo) {
+        TDepo* d = MerkezDepo;
+        MerkezDepo = nullptr;
+        delete d;
+    }
+    if (User) {
+        TUser* u = User;
+        User = nullptr;
+        delete u;
+    }
+    Action = TCloseAction::caFree;
+}
+
+void TfrmMain::edtBarkodKeyDown(QObject* /*Sender*/, int& Key, Qt::KeyboardModifiers /*Shift*/) {
+    if (Key != Qt::Key_Return && Key != Qt::Key_Enter)
+        return;
+    if (TrimText(ui->edtBarkod->text()).isEmpty())
+        return;
+    const TBarkodGramaj found = FindStokByCode(ui->edtBarkod->text());
+    if (found.Barkod.isEmpty()) {
+        ui::showInformationFor(this, QStringLiteral("Ürün Bulunamadı.!"));
+        ui->edtBarkod->setFocus();
+        ui->edtBarkod->selectAll();
+        return;
+    }
+    ui->edtStokID->setText(found.StokID);
+}
+
+void TfrmMain::edtStokIDChange(QObject* /*Sender*/) {
+    // the scan road's print half
+}
+
+void TfrmMain::edtBarkodButtonClick(QObject* /*Sender*/) {
+    // the article list
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include "platform/db/stored_proc.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TfrmMain;
+}
+class TID;
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// The operator's working window: scan, label type, printer, print.
+class TfrmMain : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TfrmMain(QWidget* AOwner = nullptr);
+    ~TfrmMain() override;
+
+    Ui::TfrmMain* ui;
+    db::StoredProc spDo;
+
+    // The label type attached to an item of cbxBarkodEtiketTipi.
+    TID* LabelTypeObject(int AIndex) const;
+
+  public slots:
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormClose(QObject* Sender, TCloseAction& Action);
+    void pgMainChange(QObject* Sender);
+    void sFrameBar1Items0CreateFrame(QObject* Sender, QWidget*& Frame);
+    void sFrameBar2Items0CreateFrame(QObject* Sender, QWidget*& Frame);
+    void ApplicationEvents1SettingChange(QObject* Sender);
+    void btnSaveClick(QObject* Sender);
+    void edtBarkodKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void edtStokIDChange(QObject* Sender);
+    void edtBarkodButtonClick(QObject* Sender);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool creating_ = true;
+};
+
+extern TfrmMain* frmMain;

@@ -1,0 +1,3 @@
+#include "forms/untSettings.h"
+
+void ShowSettingsDialogModal() {}

@@ -1,0 +1,34 @@
+#include "platform/ui/combo_edit.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QStyle>
+
+namespace ui {
+
+ComboEdit::ComboEdit(QWidget* parent) : QLineEdit(parent) {
+    button_ = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    connect(button_, &QAction::triggered, this, &ComboEdit::buttonClicked);
+}
+
+void ComboEdit::setShowButton(bool show) {
+    showButton_ = show;
+    button_->setVisible(show);
+}
+
+void ComboEdit::keyPressEvent(QKeyEvent* event) {
+    int key = event->key();
+    emit keyDown(key, event->modifiers());
+    if (key == 0) {
+        event->accept();
+        return;
+    }
+    if (key == clickKey_ && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        emit buttonClicked();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+} // namespace ui
