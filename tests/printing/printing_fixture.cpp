@@ -2,33 +2,22 @@
 
 #include "core/untGeneral.h"
 #include "platform/os/clock.h"
-#include "platform/os/paths.h"
 #include "platform/os/regional.h"
 #include "tests/support/sqlite_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <sqlite3.h>
 
 void PrintingTest::SetUp() {
-    ASSERT_TRUE(dir.isValid());
     oldCwd_ = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    os::setExecutableDirOverride(dir.path());
+    QDir::setCurrent(folder.path());
     os::setRegionalSettings(os::turkishRegionalSettings());
     os::setClock([] { return QDateTime(QDate(2024, 3, 5), QTime(0, 0, 0)); });
     os::setProcessLauncher(&launcher);
-
-    dbPath = path(QStringLiteral("business.sqlite"));
-    execSql(dbPath, {
-                        "CREATE TABLE SYS_PROCEDURES (NAME TEXT PRIMARY KEY COLLATE NOCASE, "
-                        "BODY TEXT NOT NULL)",
-                        "CREATE TABLE SYS_PROCEDURE_PARAMS (PROC TEXT NOT NULL COLLATE NOCASE, "
-                        "ORDINAL INTEGER NOT NULL, NAME TEXT NOT NULL, TYPE TEXT NOT NULL, "
-                        "SIZE INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (PROC, ORDINAL))",
-                    });
     dm = std::make_unique<TdmdPrj>();
     dmdPrj = dm.get();
-    dm->ConnMain.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dbPath);
+    dm->ConnMain.setConnectionString(folder.connectionString());
 }
 
 void PrintingTest::TearDown() {
@@ -36,7 +25,6 @@ void PrintingTest::TearDown() {
     os::setProcessLauncher(nullptr);
     os::setClock({});
     os::reloadRegionalSettings();
-    os::setExecutableDirOverride(QString());
     QDir::setCurrent(oldCwd_);
 }
 
@@ -58,7 +46,23 @@ void PrintingTest::setIni(const QString& key, const QString& value) const {
 }
 
 void PrintingTest::exec(const QStringList& statements) const {
-    execSql(dbPath, statements);
+    execSql(folder.databasePath(), statements);
+}
+
+QString PrintingTest::query(const QString& select) const {
+    sqlite3* h = nullptr;
+    QString result;
+    if (sqlite3_open(QFile::encodeName(folder.databasePath()).constData(), &h) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(h, select.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        else
+            ADD_FAILURE() << sqlite3_errmsg(h) << " in: " << select.toStdString();
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(h);
+    return result;
 }
 
 std::unique_ptr<db::StoredProc> PrintingTest::openSelect(const QString& select) {

@@ -299,7 +299,7 @@ TEST_F(CommandLabel, ValueErrorEndsTheLabelBeforeWriting) {
 
 TEST_F(CommandLabel, UnwritableOutputThrowsAndSendsNothing) {
     setIni("BARKODPORT", "PORT.OUT");
-    QDir(dir.path()).mkdir("Barkod.Txt"); // a folder in the way
+    QDir(folder.path()).mkdir("Barkod.Txt"); // a folder in the way
     EXPECT_THROW(print("[ID]"), std::runtime_error);
     EXPECT_EQ(readFile("PORT.OUT"), "<missing>");
 }
