@@ -67,6 +67,9 @@ TfrmMain::TfrmMain(QWidget* AOwner)
 }
 
 TfrmMain::~TfrmMain() {
+    // Label types that no close handler freed (the window destroyed without closing).
+    for (int i = 0; i < ui->cbxBarkodEtiketTipi->count(); ++i)
+        delete LabelTypeObject(i);
     if (frmMain == this)
         frmMain = nullptr;
     delete ui;
