@@ -223,7 +223,8 @@ QString ConnectionDialog::connectionString() const {
                 drop.push_back(key);
         for (const QString& key : drop)
             cs.remove(key);
-        for (const auto& [key, value] : db::ConnectionString(edtOdbc_->text()).pairs())
+        const db::ConnectionString odbc(edtOdbc_->text());
+        for (const auto& [key, value] : odbc.pairs())
             cs.setValue(key, value);
     }
 
