@@ -79,6 +79,7 @@ void TfrmSettings::ClearDepoEntries() {
 void TfrmSettings::SetConnStr(const QString& AConnStr) {
     fConnStr = AConnStr;
     ui->edtConnStr->setText(ui::maskConnectionPassword(AConnStr));
+    ui->edtConnStr->setCursorPosition(0); // shows the start, as a Windows edit does
 }
 
 QString TfrmSettings::ConnStr() const {
