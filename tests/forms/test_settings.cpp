@@ -3,6 +3,7 @@
 #include "core/untGeneral.h"
 #include "forms/untFrameSettings.h"
 #include "forms/untSettings.h"
+#include "platform/ini/ini_file.h"
 #include "platform/print/printers.h"
 #include "platform/ui/connection_dialog.h"
 #include "tests/support/program_folder.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -276,6 +278,15 @@ TEST_F(SettingsDialog, KayitWithTheLowerPanelDisabledWritesOnlyTheConnectionStri
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(folder.path("Ayarlar.ini")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsDialog, AFailedWriteStopsKayitBeforeTheRestart) {
+    ASSERT_TRUE(QDir().mkdir(folder.path("Ayarlar.ini"))); // cannot be written as a file
+    auto d = open();
+    unlock(*d);
+    messages.answers.push_back(ui::BoxResult::Yes);
+    EXPECT_THROW(d->btnSaveClick(d->ui->btnSave), ini::IniFileError);
+    EXPECT_TRUE(restarts.empty());
 }
 
 TEST_F(SettingsDialog, CancellingTheDataLinkDialogStillReloadsTheStoredChoices) {
