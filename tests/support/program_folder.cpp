@@ -1,5 +1,6 @@
 #include "tests/support/program_folder.h"
 
+#include "platform/os/ansi_codec.h"
 #include "platform/os/paths.h"
 
 #include <QFile>
@@ -36,12 +37,12 @@ void ProgramFolder::writeIni(const QStringList& lines) const {
     QFile f(path("Ayarlar.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     for (const QString& l : lines)
-        f.write(l.toUtf8() + "\r\n");
+        f.write(os::encodeAnsi(l) + "\r\n");
 }
 
 QString ProgramFolder::readIni() const {
     QFile f(path("Ayarlar.ini"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(f.readAll());
+    return os::decodeAnsi(f.readAll());
 }

@@ -12,7 +12,7 @@ class ProgramFolder {
     QString path(const QString& name = QString()) const;
     QString databasePath() const { return path("demo.sqlite"); }
     QString connectionString() const;
-    // Writes "Ayarlar.ini" with these lines (CR LF added).
+    // Writes "Ayarlar.ini" in the ANSI code page with these lines (CR LF added).
     void writeIni(const QStringList& lines) const;
     QString readIni() const;
 

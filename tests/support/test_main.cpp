@@ -4,6 +4,8 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    if (qgetenv("PILVONEX_SOURCE_DIR").isEmpty())
+        qputenv("PILVONEX_SOURCE_DIR", PILVONEX_SOURCE_DIR);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
