@@ -7,9 +7,11 @@
 #include "forms/untFrameDovrane.h"
 #include "forms/untFrameSettings.h"
 #include "platform/os/regional.h"
+#include "platform/os/strtoint.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "printing/untLabelPrint.h"
 #include "ui_untMain.h"
 
 #include <QCloseEvent>
@@ -193,7 +195,46 @@ void TfrmMain::edtBarkodKeyDown(QObject* /*Sender*/, int& Key, Qt::KeyboardModif
 }
 
 void TfrmMain::edtStokIDChange(QObject* /*Sender*/) {
-    // the scan road's print half
+    if (ui->edtStokID->text().isEmpty())
+        return;
+    try {
+        spDo.close();
+        spDo.setProcedureName(QStringLiteral("SP_STOK_MAIN_EL_TERMINALI_BROWSE;1"));
+        spDo.refreshParameters();
+        spDo.paramByName(u"@DEPOID").setAsInteger(Depo->DepoID());
+        spDo.paramByName(u"@ID").setAsString(ui->edtStokID->text());
+        spDo.open();
+        ui->edtBarkod->setText(spDo.fieldByName(u"STOKKODU").asString());
+        ui->edtStokAdi->setText(spDo.fieldByName(u"STOKADI").asString());
+        ui->edtSatisFiyat->setValue(spDo.fieldByName(u"FIYAT").asFloat());
+        ui->edtBarkodTipID->setText(spDo.fieldByName(u"BARKODTIPID").asString());
+        spDo.close();
+
+        const int etiket = ui->cbxBarkodEtiketTipi->currentIndex();
+        if (etiket < 0 || etiket >= ui->cbxBarkodEtiketTipi->count())
+            throw std::out_of_range(
+                QStringLiteral("Liste indeksi sınırların dışında (%1)").arg(etiket).toStdString());
+        const QString etiketID = LabelTypeObject(etiket)->ID();
+        const auto etiketNo = os::tryStrToInt(etiketID);
+        if (!etiketNo)
+            throw std::invalid_argument(
+                QStringLiteral("'%1' geçerli bir tam sayı değil").arg(etiketID).toStdString());
+
+        QString msg;
+        PrintBarcodeLabel(ui->edtBarkod->text(), StrToIntDef(ui->edtBarkodTipID->text(), 0),
+                          *etiketNo, 1, ui->edtSatisFiyat->value(), 0,
+                          ui->cbxPrinter->currentIndex(), msg);
+        if (!msg.isEmpty())
+            ui::showInformationFor(this, msg);
+    } catch (...) {
+        // The identifier is cleared on every way out, so that the same article scanned again
+        // starts a new road; the error still reaches the default error message.
+        ui->edtStokID->clear();
+        throw;
+    }
+    ui->edtStokID->clear();
+    ui->edtBarkod->setFocus();
+    ui->edtBarkod->selectAll();
 }
 
 void TfrmMain::edtBarkodButtonClick(QObject* /*Sender*/) {

@@ -14,7 +14,6 @@ void PrintingTest::SetUp() {
     QDir::setCurrent(folder.path());
     os::setRegionalSettings(os::turkishRegionalSettings());
     os::setClock([] { return QDateTime(QDate(2024, 3, 5), QTime(0, 0, 0)); });
-    os::setProcessLauncher(&launcher);
     dm = std::make_unique<TdmdPrj>();
     dmdPrj = dm.get();
     dm->ConnMain.setConnectionString(folder.connectionString());
@@ -22,7 +21,6 @@ void PrintingTest::SetUp() {
 
 void PrintingTest::TearDown() {
     dm.reset();
-    os::setProcessLauncher(nullptr);
     os::setClock({});
     os::reloadRegionalSettings();
     QDir::setCurrent(oldCwd_);

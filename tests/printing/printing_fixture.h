@@ -1,27 +1,12 @@
 #pragma once
 #include "core/dmMain.h"
-#include "platform/os/process.h"
+#include "tests/support/recording_launcher.h"
 #include "tests/support/program_folder.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-
-struct LaunchCall {
-    QString program;
-    QStringList args;
-};
-
-class RecordingLauncher : public os::ProcessLauncher {
-  public:
-    bool startDetached(const QString& program, const QStringList& args,
-                       const QString& /*workingDir*/) override {
-        calls.push_back({program, args});
-        return true;
-    }
-    std::vector<LaunchCall> calls;
-};
 
 // A temporary program folder that is also the current folder, Turkish regional settings, a
 // fixed clock, a recording process launcher and the data module on a fresh copy of the demo

@@ -1,3 +1,5 @@
+#include "platform/ui/application.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,7 @@ int main(int argc, char** argv) {
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     if (qgetenv("PILVONEX_SOURCE_DIR").isEmpty())
         qputenv("PILVONEX_SOURCE_DIR", PILVONEX_SOURCE_DIR);
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv); // errors escaping a handler reach the default message
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
