@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <memory>
 
+// The user list has its own unit; until it is in the tree the user-code button does nothing.
 #if __has_include("forms/untlstUser.h")
 #include "forms/untlstUser.h"
 #define PILVONEX_HAVE_USER_LIST 1
