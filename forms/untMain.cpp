@@ -3,11 +3,11 @@
 #include "core/dmMain.h"
 #include "core/startup.h"
 #include "core/untGeneral.h"
+#include "forms/printer_choice.h"
 #include "forms/untFrameDovrane.h"
 #include "forms/untFrameSettings.h"
 #include "platform/os/regional.h"
 #include "platform/os/strtoint.h"
-#include "platform/print/printers.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -19,14 +19,6 @@
 #include <QPushButton>
 
 TfrmMain* frmMain = nullptr;
-
-namespace {
-QString ReadDb(const QString& AIdent) {
-    QString value;
-    ReadIniValue(QStringLiteral("DB"), AIdent, value);
-    return value;
-}
-} // namespace
 
 TfrmMain::TfrmMain(QWidget* AOwner)
     : QWidget(AOwner), ui(new Ui::TfrmMain), spDo(&dmdPrj->ConnMain) {
@@ -84,20 +76,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     move(0, 0);
 
     // 2-3. printers and the stored choice
-    ui->cbxPrinter->clear();
-    ui->cbxPrinter->addItems(print::installedPrinterNames());
-    ui->cbxPrinter->setCurrentIndex(-1);
-    if (ui->cbxPrinter->count() > 0) {
-        const QString name = ReadDb(QStringLiteral("BARKODPRINTER"));
-        if (name.isEmpty()) {
-            const int index = StrToIntDef(ReadDb(QStringLiteral("BARKODPRINTERINDEX")), 0);
-            ui->cbxPrinter->setCurrentIndex(index >= 0 && index < ui->cbxPrinter->count() ? index
-                                                                                          : -1);
-        } else {
-            ui->cbxPrinter->setCurrentIndex(
-                ui->cbxPrinter->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        }
-    }
+    loadStoredPrinterChoice(ui->cbxPrinter);
 
     // 4. first page
     ui->pgMain->setCurrentIndex(0);
