@@ -28,6 +28,11 @@ class AnyFieldDataSet : public report::DataSet {
 
 } // namespace
 
+// Fontconfig keeps the patterns of looked-up fonts until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;

@@ -15,6 +15,7 @@ namespace {
 constexpr size_t kMaxPages = 5000;
 constexpr int kMaxRecords = 100000;
 constexpr int kMaxChildChain = 16;
+constexpr int kMaxPlacements = 100000; // bands placed in one preparation
 
 struct DataNode {
     const Band* band = nullptr;
@@ -117,6 +118,7 @@ class Engine : public NameSource {
             totalPages_ = static_cast<int>(pages_.size());
             pages_.clear();
             stopped_ = false;
+            placements_ = 0;
             runAll();
         }
         PreparedReport out;
@@ -436,8 +438,12 @@ class Engine : public NameSource {
 
     // ---- objects
     void placeBand(const Band& band, double x, double y) {
-        if (!cur_)
+        if (!cur_ || stopped_)
             return;
+        if (++placements_ > kMaxPlacements) {
+            stopped_ = true;
+            return;
+        }
         if (band.fill.color.isValid() || band.frame.sides != 0) {
             PreparedItem item;
             item.band = &band;
@@ -556,6 +562,7 @@ class Engine : public NameSource {
     int pageNo_ = 0;
     int totalPages_ = 0;
     int line_ = 0;
+    int placements_ = 0;
     bool inSetup_ = false;
     bool placedOnPage_ = false;
     bool stopped_ = false;

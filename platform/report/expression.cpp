@@ -741,7 +741,11 @@ QString stripHtmlTags(const QString& text) {
     return out;
 }
 
-QString expandText(const QString& text, const ExpandOptions& o, Evaluator& ev) {
+namespace {
+
+constexpr int kMaxNesting = 16;
+
+QString expand(const QString& text, const ExpandOptions& o, Evaluator& ev, int nesting) {
     const auto literal = [&](const QString& part) {
         return o.stripHtmlTags ? stripHtmlTags(part) : part;
     };
@@ -763,11 +767,11 @@ QString expandText(const QString& text, const ExpandOptions& o, Evaluator& ev) {
         }
         out += literal(text.mid(i, start - i));
         QString expr = text.mid(start + o.open.size(), end - start - o.open.size());
-        if (expr.contains(o.open)) {
+        if (expr.contains(o.open) && nesting < kMaxNesting) {
             ExpandOptions inner = o;
             inner.formats = nullptr;
             inner.stripHtmlTags = false;
-            expr = expandText(expr, inner, ev);
+            expr = expand(expr, inner, ev, nesting + 1);
         }
         auto [source, inlineFormat] = splitInlineFormat(expr);
         DisplayFormat format;
@@ -781,6 +785,12 @@ QString expandText(const QString& text, const ExpandOptions& o, Evaluator& ev) {
         i = end + o.close.size();
     }
     return out;
+}
+
+} // namespace
+
+QString expandText(const QString& text, const ExpandOptions& o, Evaluator& ev) {
+    return expand(text, o, ev, 0);
 }
 
 } // namespace report

@@ -10,6 +10,11 @@
 #include <cmath>
 
 namespace report {
+namespace {
+
+constexpr double kMaxImagePixels = 100e6;
+
+} // namespace
 
 Report::Report() = default;
 Report::~Report() = default;
@@ -91,9 +96,11 @@ QImage Report::renderToImage(int index, double dpi) const {
     const QSizeF mm = pageSizeMm(index);
     if (mm.isEmpty() || dpi <= 0)
         return {};
-    const QSize size(std::max(1, static_cast<int>(std::lround(mm.width() / 25.4 * dpi))),
-                     std::max(1, static_cast<int>(std::lround(mm.height() / 25.4 * dpi))));
-    QImage image(size, QImage::Format_RGB32);
+    const double w = std::max(1.0, std::round(mm.width() / 25.4 * dpi));
+    const double h = std::max(1.0, std::round(mm.height() / 25.4 * dpi));
+    if (w * h > kMaxImagePixels)
+        return {};
+    QImage image(QSize(static_cast<int>(w), static_cast<int>(h)), QImage::Format_RGB32);
     if (image.isNull())
         return {};
     image.fill(Qt::white);

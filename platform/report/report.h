@@ -77,6 +77,7 @@ class Report {
     // Draws a prepared page with the painter's origin at the paper's corner; dpi is the
     // painter's resolution.
     void renderPage(int index, QPainter& painter, double dpi) const;
+    // A null image when the page is missing or would exceed 100 million pixels.
     QImage renderToImage(int index, double dpi) const;
     // Writes every prepared page into one PDF file; throws ReportError if it cannot.
     void exportPdf(const QString& path, int resolution = 600) const;
