@@ -44,8 +44,12 @@ class SystemPrinterTarget : public PrintTarget {
         QPrinter printer(QPrinter::HighResolution);
         if (!printerName.isEmpty())
             printer.setPrinterName(printerName);
-        if (!printer.isValid())
-            throw ReportError(QStringLiteral("Printer \"%1\" is not available").arg(printerName));
+        if (!printer.isValid()) {
+            throw ReportError(
+                printerName.isEmpty()
+                    ? QStringLiteral("No printer is available")
+                    : QStringLiteral("Printer \"%1\" is not available").arg(printerName));
+        }
         printer.setFullPage(true);
         printer.setCopyCount(std::max(copies, 1));
         if (const Template* t = report.reportTemplate())
