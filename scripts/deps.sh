@@ -8,6 +8,7 @@ PACKAGES=(
     unixodbc-dev tdsodbc odbc-postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool zbar-tools poppler-utils fonts-dejavu-core sqlite3
+    cups printer-driver-cups-pdf
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
