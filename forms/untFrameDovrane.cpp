@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 TFrameDovrane::TFrameDovrane(QWidget* AOwner) : QFrame(AOwner) {
+    Q_INIT_RESOURCE(forms);
     setObjectName(QStringLiteral("FrameDovrane"));
     resize(218, 213);
     auto* layout = new QVBoxLayout(this);

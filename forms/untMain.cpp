@@ -156,7 +156,8 @@ void TfrmMain::ApplicationEvents1SettingChange(QObject* /*Sender*/) {
     if (!SeparatorsEqual())
         return;
     ui::showInformationAt(RegionalMessageText(), 1, 100);
-    QCoreApplication::quit();
+    // exit, not quit: quit would close the windows and run their close handlers
+    QCoreApplication::exit(0);
 }
 
 void TfrmMain::btnSaveClick(QObject* /*Sender*/) {

@@ -1,0 +1,56 @@
+#pragma once
+#include "core/dmMain.h"
+#include "core/startup.h"
+#include "core/untGeneral.h"
+#include "forms/untMain.h"
+#include "platform/os/regional.h"
+#include "platform/print/printers.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/recording_messages.h"
+
+#include <gtest/gtest.h>
+
+// A real start-up on a copy of the demo database, then the main window.
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        os::setRegionalSettings(os::turkishRegionalSettings());
+        print::setPrinterListOverride({"Etiket-1", "Ofis Yazıcısı", "PDF"});
+    }
+
+    void TearDown() override {
+        delete frm;
+        delete dmdPrj;
+        delete User;
+        delete Depo;
+        delete MerkezDepo;
+        User = nullptr;
+        Depo = MerkezDepo = nullptr;
+        print::clearPrinterListOverride();
+        os::clearRegionalSettingsOverride();
+    }
+
+    // Writes the settings and runs start-up; extra lines go to section DB.
+    void start(const QStringList& extraDb = {}) {
+        QStringList lines{"[DB]", "CONNSTR=" + folder.connectionString(), "USERID=2", "DEPOID=2"};
+        lines << extraDb;
+        folder.writeIni(lines);
+        TStartupHooks hooks;
+        ASSERT_TRUE(RunStartupSequence(hooks));
+    }
+
+    void createWindow() {
+        frm = new TfrmMain();
+        frmMain = frm;
+    }
+
+    QString ini(const QString& key) {
+        QString v;
+        ReadIniValue("DB", key, v);
+        return v;
+    }
+
+    ProgramFolder folder;
+    RecordingMessages messages;
+    TfrmMain* frm = nullptr;
+};

@@ -1,0 +1,183 @@
+#include "forms/untFrameDovrane.h"
+#include "forms/untFrameSettings.h"
+#include "platform/ui/frame_bar.h"
+#include "tests/forms/main_window_fixture.h"
+#include "tests/support/sqlite_fixture.h"
+#include "ui_untMain.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+TEST_F(MainWindowTest, CreationSetsCaptionPageLabelTypesAndFocus) {
+    start();
+    createWindow();
+    EXPECT_EQ(frm->windowTitle(), "Tarvo - Pilvonex [KADIKOY]");
+    EXPECT_EQ(frm->ui->pgMain->currentIndex(), 0);
+    EXPECT_EQ(frm->ui->pgMain->tabPosition(), QTabWidget::West);
+    EXPECT_EQ(frm->size(), QSize(224, 282));
+    EXPECT_TRUE(frm->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    auto* types = frm->ui->cbxBarkodEtiketTipi;
+    ASSERT_EQ(types->count(), 3);
+    EXPECT_EQ(types->itemText(0), "Raf Etiketi");
+    EXPECT_EQ(types->itemText(1), "İndirim Etiketi");
+    EXPECT_EQ(types->itemText(2), "Barkod Etiketi");
+    EXPECT_EQ(types->currentIndex(), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(frm->LabelTypeObject(i)->ID(), QString::number(i + 1));
+    EXPECT_FALSE(dmdPrj->spDo.isActive()); // start-up left it open; creation closed it
+
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+    EXPECT_EQ(QApplication::focusWidget(), frm->ui->edtBarkod);
+}
+
+TEST_F(MainWindowTest, NoLabelTypes) {
+    start();
+    execSql(folder.databasePath(), {"DELETE FROM STOK_BARKOD_ETIKET"});
+    createWindow();
+    EXPECT_EQ(frm->ui->cbxBarkodEtiketTipi->count(), 0);
+    EXPECT_EQ(frm->ui->cbxBarkodEtiketTipi->currentIndex(), -1);
+}
+
+TEST_F(MainWindowTest, ErrorInCreationIsShownAndTheWindowStillComesUp) {
+    start();
+    execSql(folder.databasePath(),
+            {"DELETE FROM SYS_PROCEDURES WHERE NAME = 'SP_STOK_BARKOD_ETIKET_LIST'"});
+    createWindow();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_TRUE(messages.shown[0].text.contains("SP_STOK_BARKOD_ETIKET_LIST"));
+    EXPECT_EQ(frm->windowTitle(), "Tarvo - Pilvonex [KADIKOY]");
+    EXPECT_EQ(frm->ui->cbxPrinter->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, PrinterChoiceFromTheSettings) {
+    const struct {
+        QStringList printers;
+        QStringList keys;
+        int expected;
+    } cases[] = {
+        {{"A", "B", "C"}, {"BARKODPRINTER=B", "BARKODPRINTERINDEX=2"}, 1},
+        {{"A", "B", "C"}, {"BARKODPRINTER=b", "BARKODPRINTERINDEX=2"}, -1},
+        {{"A", "B", "C"}, {"BARKODPRINTER=Z"}, -1},
+        {{"A", "B", "C"}, {}, 0},
+        {{"A", "B", "C"}, {"BARKODPRINTER=", "BARKODPRINTERINDEX="}, 0},
+        {{"A", "B", "C"}, {"BARKODPRINTERINDEX=abc"}, 0},
+        {{"A", "B", "C"}, {"BARKODPRINTERINDEX=2"}, 2},
+        {{"A", "B", "C"}, {"BARKODPRINTERINDEX=-1"}, -1},
+        {{"A", "B", "C"}, {"BARKODPRINTERINDEX=3"}, -1},
+        {{}, {"BARKODPRINTER=A"}, -1},
+    };
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.join(' ').toStdString());
+        print::setPrinterListOverride(c.printers);
+        QStringList lines{"[DB]", "CONNSTR=x"};
+        folder.writeIni(lines + c.keys);
+        auto* w = new TfrmMain();
+        EXPECT_EQ(w->ui->cbxPrinter->count(), c.printers.size());
+        EXPECT_EQ(w->ui->cbxPrinter->currentIndex(), c.expected);
+        delete w;
+    }
+}
+
+TEST_F(MainWindowTest, KapatStoresThePrinterChoiceAndClosingFreesTheRecords) {
+    print::setPrinterListOverride({});
+    start();
+    createWindow();
+    frm->show();
+    QTest::mouseClick(frm->ui->btnSave, Qt::LeftButton);
+    EXPECT_EQ(ini("BARKODPRINTERINDEX"), "-1");
+    EXPECT_EQ(ini("BARKODPRINTER"), "");
+    EXPECT_FALSE(frm->isVisible());
+    EXPECT_EQ(Depo, nullptr);
+    EXPECT_EQ(MerkezDepo, nullptr);
+    EXPECT_EQ(User, nullptr);
+}
+
+TEST_F(MainWindowTest, KapatWritesTheSelectedPrinter) {
+    start({"BARKODPRINTER=Ofis Yazıcısı"});
+    createWindow();
+    frm->show();
+    QTest::mouseClick(frm->ui->btnSave, Qt::LeftButton);
+    EXPECT_EQ(ini("BARKODPRINTERINDEX"), "1");
+    EXPECT_EQ(ini("BARKODPRINTER"), "Ofis Yazıcısı");
+}
+
+TEST_F(MainWindowTest, CloseButtonDoesNotWriteThePrinterKeys) {
+    start({"BARKODPRINTERINDEX=2"});
+    createWindow();
+    frm->show();
+    frm->ui->cbxPrinter->setCurrentIndex(0);
+    frm->close();
+    EXPECT_EQ(ini("BARKODPRINTERINDEX"), "2");
+    EXPECT_EQ(ini("BARKODPRINTER"), "");
+    EXPECT_EQ(User, nullptr);
+}
+
+TEST_F(MainWindowTest, WindowSnapsBackToTheCorner) {
+    start();
+    createWindow();
+    frm->show();
+    frm->move(150, 90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frm->pos(), QPoint(0, 0));
+}
+
+TEST_F(MainWindowTest, ContactItemOpensWithItsTabAndIsRecreatedAfterClosing) {
+    start();
+    createWindow();
+    frm->show();
+    auto* bar = frm->ui->fbIletisim;
+    EXPECT_FALSE(bar->isOpen(0));
+    frm->ui->pgMain->setCurrentIndex(2);
+    ASSERT_TRUE(bar->isOpen(0));
+    QWidget* first = bar->frame(0);
+    ASSERT_NE(qobject_cast<TFrameDovrane*>(first), nullptr);
+    EXPECT_FALSE(qobject_cast<TFrameDovrane*>(first)->Image1->pixmap().isNull());
+    frm->ui->pgMain->setCurrentIndex(0);
+    frm->ui->pgMain->setCurrentIndex(2);
+    EXPECT_EQ(bar->frame(0), first);
+    QTest::mouseClick(bar->titleItem(0), Qt::LeftButton); // closes the item
+    EXPECT_FALSE(bar->isOpen(0));
+    EXPECT_EQ(bar->frame(0), nullptr);
+    frm->ui->pgMain->setCurrentIndex(0);
+    frm->ui->pgMain->setCurrentIndex(2);
+    EXPECT_TRUE(bar->isOpen(0));
+    EXPECT_NE(bar->frame(0), nullptr);
+
+    // The settings item opens only when its title is clicked.
+    auto* settings = frm->ui->sFrameBar1;
+    frm->ui->pgMain->setCurrentIndex(1);
+    EXPECT_FALSE(settings->isOpen(0));
+    QTest::mouseClick(settings->titleItem(0), Qt::LeftButton);
+    EXPECT_NE(qobject_cast<TFrameSettings*>(settings->frame(0)), nullptr);
+}
+
+TEST_F(MainWindowTest, LocaleChangeWithEqualSeparatorsEndsTheProgram) {
+    start();
+    createWindow();
+    frm->show();
+    // A change that keeps the separators apart shows nothing.
+    QCoreApplication::sendEvent(qApp, new QEvent(QEvent::LocaleChange));
+    EXPECT_TRUE(messages.shown.empty());
+
+    auto rs = os::turkishRegionalSettings();
+    rs.decimalSeparator = rs.thousandSeparator;
+    os::setRegionalSettings(rs);
+    QTimer::singleShot(0,
+                       [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::LocaleChange)); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QCoreApplication::exec(), 0); // ended by the check, not by the guard timer
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, RegionalMessageText());
+    EXPECT_EQ(*messages.shown[0].topLeft, QPoint(1, 100));
+    EXPECT_NE(User, nullptr); // the close handler did not run
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#include "tests/support/program_folder.h"
+
+#include "platform/os/ansi_codec.h"
+#include "platform/os/paths.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+QString demoDatabasePath() {
+    return QStringLiteral(PILVONEX_BUILD_DIR "/db/demo.sqlite");
+}
+QString benchDatabasePath() {
+    return QStringLiteral(PILVONEX_BUILD_DIR "/db/bench.sqlite");
+}
+
+ProgramFolder::ProgramFolder() {
+    EXPECT_TRUE(dir_.isValid());
+    EXPECT_TRUE(QFile::copy(demoDatabasePath(), databasePath()))
+        << demoDatabasePath().toStdString();
+    QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    os::setExecutableDirOverride(dir_.path());
+}
+
+ProgramFolder::~ProgramFolder() {
+    os::setExecutableDirOverride(QString());
+}
+
+QString ProgramFolder::path(const QString& name) const {
+    return name.isEmpty() ? dir_.path() + "/" : dir_.filePath(name);
+}
+
+QString ProgramFolder::connectionString() const {
+    return "Provider=SQLite;Data Source=" + databasePath();
+}
+
+void ProgramFolder::writeIni(const QStringList& lines) const {
+    QFile f(path("Ayarlar.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const QString& l : lines)
+        f.write(os::encodeAnsi(l) + "\r\n");
+}
+
+QString ProgramFolder::readIni() const {
+    QFile f(path("Ayarlar.ini"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return os::decodeAnsi(f.readAll());
+}
