@@ -149,6 +149,9 @@ TfrmlstMain::TfrmlstMain(LayoutOnly, QWidget* AOwner) : QDialog(AOwner), ui(new 
 }
 
 TfrmlstMain::~TfrmlstMain() {
+    // The data sets go before the base window: the views must not read them meanwhile.
+    grdListDBTableView1->setDataSet(nullptr);
+    grdSubListDBTableView1->setDataSet(nullptr);
     delete ui;
 }
 

@@ -83,6 +83,7 @@ DataGridView::DataGridView(QWidget* parent) : QTableView(parent), model_(new Gri
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabKeyNavigation(false);
     setWordWrap(false);
+    setMinimumSize(1, 1); // a grid pane can be made as small as its owner wants
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setSectionsMovable(false);

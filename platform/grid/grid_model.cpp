@@ -95,8 +95,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     switch (role) {
     case Qt::DisplayRole: {
         const int field = fieldOfColumn(section);
-        return field >= 0 ? dataSet_->field(field).displayName()
-                          : view_->column(section)->fieldName();
+        return field >= 0 && dataSet_ ? dataSet_->field(field).displayName()
+                                      : view_->column(section)->fieldName();
     }
     case Qt::FontRole:
         return view_->headerFont();
