@@ -321,6 +321,7 @@ TEST_F(ArticleListFromMainWindow, F10OpensTheArticleListAndHandsTheChosenArticle
         EXPECT_TRUE(messages.shown.empty());
         frm->ui->edtStokID->clear();
     }
+    frm->close(); // frees the label types
 }
 
 } // namespace
