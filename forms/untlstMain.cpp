@@ -58,7 +58,8 @@ TfrmlstMain::TfrmlstMain(LayoutOnly, QWidget* AOwner) : QDialog(AOwner), ui(new 
     pBar = ui->pBar;
     sBar = ui->sBar;
     spList.setObjectName(QStringLiteral("spList"));
-    spList.setConnection(&dmdPrj->ConnMain);
+    if (dmdPrj)
+        spList.setConnection(&dmdPrj->ConnMain);
     csSubList.setObjectName(QStringLiteral("csSubList"));
 
     ui::makeFixedDialogWindow(this, QSize(224, 282), true);
@@ -114,7 +115,8 @@ TfrmlstMain::TfrmlstMain(LayoutOnly, QWidget* AOwner) : QDialog(AOwner), ui(new 
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] {
         ui::runHandler([this] { btnCancelClick(btnCancel); });
-        done(QDialog::Rejected);
+        if (isVisible())
+            done(QDialog::Rejected);
     });
     connect(btnSelect, &QPushButton::clicked, this,
             [this] { ui::runHandler([this] { btnSelectClick(btnSelect); }); });

@@ -286,7 +286,7 @@ TEST_F(ListWindow, SelectionModeShapesTheWindow) {
 
 // ---- keys ----
 
-TEST_F(ListWindow, WindowAndSearchBoxKeys) {
+TEST_F(ListWindow, SearchBoxKeys) {
     TfrmlstTest frm(false);
     showActive(&frm);
     QLineEdit* kod = box(&frm, "KOD");
@@ -302,21 +302,34 @@ TEST_F(ListWindow, WindowAndSearchBoxKeys) {
 
     QTest::keyClick(kod, Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), frm.grdListDBTableView1);
-
-    QTest::keyClick(frm.grdListDBTableView1, Qt::Key_Escape);
-    ASSERT_EQ(finished.count(), 1);
-    EXPECT_EQ(finished[0][0].toInt(), QDialog::Rejected);
-    EXPECT_FALSE(frm.isVisible());
-    EXPECT_EQ(frm.csSubList.recordCount(), 0);
 }
 
-TEST_F(ListWindow, EscInASearchBoxCloses) {
-    TfrmlstTest frm(false);
-    showActive(&frm);
-    QSignalSpy finished(&frm, &QDialog::finished);
-    QTest::keyClick(box(&frm, "ADI"), Qt::Key_Escape);
-    ASSERT_EQ(finished.count(), 1);
-    EXPECT_EQ(finished[0][0].toInt(), QDialog::Rejected);
+TEST_F(ListWindow, EscAndKapatCloseWithCancel) {
+    enum Way { EscInBox, EscInList, EscInSubList, Kapat };
+    for (Way way : {EscInBox, EscInList, EscInSubList, Kapat}) {
+        SCOPED_TRACE(way);
+        TfrmlstTest frm(true);
+        showActive(&frm);
+        QSignalSpy finished(&frm, &QDialog::finished);
+        switch (way) {
+        case EscInBox:
+            QTest::keyClick(box(&frm, "ADI"), Qt::Key_Escape);
+            break;
+        case EscInList:
+            QTest::keyClick(frm.grdListDBTableView1, Qt::Key_Escape);
+            break;
+        case EscInSubList:
+            QTest::keyClick(frm.grdSubListDBTableView1, Qt::Key_Escape);
+            break;
+        case Kapat:
+            QTest::mouseClick(frm.btnCancel, Qt::LeftButton);
+            break;
+        }
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished[0][0].toInt(), QDialog::Rejected);
+        EXPECT_FALSE(frm.isVisible());
+        EXPECT_EQ(frm.csSubList.recordCount(), 0);
+    }
 }
 
 TEST_F(ListWindow, UpArrowInTheList) {
