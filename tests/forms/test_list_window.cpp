@@ -583,6 +583,52 @@ TEST_F(ListWindow, StopFromTamamOrEnterSkipsTheRestButTamamStillCloses) {
     }
 }
 
+TEST_F(ListWindow, ADataErrorDuringATransferEndsItWithTheDefaultErrorMessage) {
+    execSql(folder.databasePath(), {"UPDATE TEST_ROWS SET TUTAR = 'abc' WHERE ID = 2"});
+    enum Gesture { CtrlEnter, DoubleClick, Tamam };
+    const struct {
+        Gesture gesture;
+        bool multi;
+        std::vector<qlonglong> subList;
+        bool closed;
+    } cases[] = {
+        {CtrlEnter, true, {1}, false},
+        {DoubleClick, false, {}, false}, // Tamam is not clicked after the error
+        {Tamam, false, {}, true},        // Tamam closes with OK all the same
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        messages.shown.clear();
+        TfrmlstTest frm(c.multi);
+        showActive(&frm);
+        QSignalSpy finished(&frm, &QDialog::finished);
+        if (c.multi)
+            selectRows(&frm, 0, 2);
+        else
+            clickRow(frm.grdListDBTableView1, 1);
+        switch (c.gesture) {
+        case CtrlEnter:
+            QTest::keyClick(frm.grdListDBTableView1, Qt::Key_Return, Qt::ControlModifier);
+            break;
+        case DoubleClick:
+            QTest::mouseDClick(frm.grdListDBTableView1->viewport(), Qt::LeftButton, {},
+                               rowPoint(frm.grdListDBTableView1, 1));
+            break;
+        case Tamam:
+            QTest::mouseClick(frm.btnOk, Qt::LeftButton);
+            break;
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+        EXPECT_TRUE(messages.shown[0].text.contains("abc")) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(subListIds(&frm), c.subList);
+        EXPECT_EQ(frm.pBar->value(), 0);
+        EXPECT_TRUE(frm.grdList->isEnabled());
+        EXPECT_TRUE(frm.pnlBottom->isEnabled());
+        EXPECT_EQ(finished.count(), c.closed ? 1 : 0);
+    }
+}
+
 TEST_F(ListWindow, SearchDuringATransferIsRefused) {
     TfrmlstTest frm(true);
     showActive(&frm);
