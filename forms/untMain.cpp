@@ -3,14 +3,16 @@
 #include "core/dmMain.h"
 #include "core/startup.h"
 #include "core/untGeneral.h"
+#include "forms/printer_choice.h"
 #include "forms/untFrameDovrane.h"
 #include "forms/untFrameSettings.h"
 #include "forms/untlstStok.h"
 #include "platform/os/regional.h"
-#include "platform/print/printers.h"
+#include "platform/os/strtoint.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "printing/untLabelPrint.h"
 #include "ui_untMain.h"
 
 #include <QCloseEvent>
@@ -18,14 +20,6 @@
 #include <QPushButton>
 
 TfrmMain* frmMain = nullptr;
-
-namespace {
-QString ReadDb(const QString& AIdent) {
-    QString value;
-    ReadIniValue(QStringLiteral("DB"), AIdent, value);
-    return value;
-}
-} // namespace
 
 TfrmMain::TfrmMain(QWidget* AOwner)
     : QWidget(AOwner), ui(new Ui::TfrmMain), spDo(&dmdPrj->ConnMain) {
@@ -66,6 +60,9 @@ TfrmMain::TfrmMain(QWidget* AOwner)
 }
 
 TfrmMain::~TfrmMain() {
+    // Label types that no close handler freed (the window destroyed without closing).
+    for (int i = 0; i < ui->cbxBarkodEtiketTipi->count(); ++i)
+        delete LabelTypeObject(i);
     if (frmMain == this)
         frmMain = nullptr;
     delete ui;
@@ -80,20 +77,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     move(0, 0);
 
     // 2-3. printers and the stored choice
-    ui->cbxPrinter->clear();
-    ui->cbxPrinter->addItems(print::installedPrinterNames());
-    ui->cbxPrinter->setCurrentIndex(-1);
-    if (ui->cbxPrinter->count() > 0) {
-        const QString name = ReadDb(QStringLiteral("BARKODPRINTER"));
-        if (name.isEmpty()) {
-            const int index = StrToIntDef(ReadDb(QStringLiteral("BARKODPRINTERINDEX")), 0);
-            ui->cbxPrinter->setCurrentIndex(index >= 0 && index < ui->cbxPrinter->count() ? index
-                                                                                          : -1);
-        } else {
-            ui->cbxPrinter->setCurrentIndex(
-                ui->cbxPrinter->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        }
-    }
+    loadStoredPrinterChoice(ui->cbxPrinter);
 
     // 4. first page
     ui->pgMain->setCurrentIndex(0);
@@ -215,7 +199,46 @@ void TfrmMain::edtBarkodKeyDown(QObject* /*Sender*/, int& Key, Qt::KeyboardModif
 }
 
 void TfrmMain::edtStokIDChange(QObject* /*Sender*/) {
-    // the scan road's print half
+    if (ui->edtStokID->text().isEmpty())
+        return;
+    try {
+        spDo.close();
+        spDo.setProcedureName(QStringLiteral("SP_STOK_MAIN_EL_TERMINALI_BROWSE;1"));
+        spDo.refreshParameters();
+        spDo.paramByName(u"@DEPOID").setAsInteger(Depo->DepoID());
+        spDo.paramByName(u"@ID").setAsString(ui->edtStokID->text());
+        spDo.open();
+        ui->edtBarkod->setText(spDo.fieldByName(u"STOKKODU").asString());
+        ui->edtStokAdi->setText(spDo.fieldByName(u"STOKADI").asString());
+        ui->edtSatisFiyat->setValue(spDo.fieldByName(u"FIYAT").asFloat());
+        ui->edtBarkodTipID->setText(spDo.fieldByName(u"BARKODTIPID").asString());
+        spDo.close();
+
+        const int etiket = ui->cbxBarkodEtiketTipi->currentIndex();
+        if (etiket < 0 || etiket >= ui->cbxBarkodEtiketTipi->count())
+            throw std::out_of_range(
+                QStringLiteral("Liste indeksi sınırların dışında (%1)").arg(etiket).toStdString());
+        const QString etiketID = LabelTypeObject(etiket)->ID();
+        const auto etiketNo = os::tryStrToInt(etiketID);
+        if (!etiketNo)
+            throw std::invalid_argument(
+                QStringLiteral("'%1' geçerli bir tam sayı değil").arg(etiketID).toStdString());
+
+        QString msg;
+        PrintBarcodeLabel(ui->edtBarkod->text(), StrToIntDef(ui->edtBarkodTipID->text(), 0),
+                          *etiketNo, 1, ui->edtSatisFiyat->value(), 0,
+                          ui->cbxPrinter->currentIndex(), msg);
+        if (!msg.isEmpty())
+            ui::showInformationFor(this, msg);
+    } catch (...) {
+        // The identifier is cleared on every way out, so that the same article scanned again
+        // starts a new road; the error still reaches the default error message.
+        ui->edtStokID->clear();
+        throw;
+    }
+    ui->edtStokID->clear();
+    ui->edtBarkod->setFocus();
+    ui->edtBarkod->selectAll();
 }
 
 void TfrmMain::edtBarkodButtonClick(QObject* /*Sender*/) {

@@ -1,3 +1,228 @@
 #include "forms/untSettings.h"
 
-void ShowSettingsDialogModal() {}
+#include "core/untGeneral.h"
+#include "forms/printer_choice.h"
+#include "platform/ui/application.h"
+#include "platform/ui/connection_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/typed_length.h"
+#include "platform/ui/window.h"
+#include "ui_untSettings.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <memory>
+
+// The user list has its own unit; until it is in the tree the user-code button does nothing.
+#if __has_include("forms/untlstUser.h")
+#include "forms/untlstUser.h"
+#define PILVONEX_HAVE_USER_LIST 1
+#endif
+
+void (*SettingsRestartProc)(bool ARestart) = [](bool ARestart) { RestartApplication(ARestart); };
+
+namespace {
+
+const QString kDb = QStringLiteral("DB");
+
+QString ReadDb(const QString& AIdent) {
+    QString value;
+    ReadIniValue(kDb, AIdent, value);
+    return value;
+}
+
+} // namespace
+
+QString SettingsAccessCode() {
+    const QString code = ReadDb(QStringLiteral("AYARSIFRE"));
+    return code.isEmpty() ? QStringLiteral("40953617") : code;
+}
+
+TfrmSettings::TfrmSettings(QWidget* AOwner) : QDialog(AOwner), ui(new Ui::TfrmSettings) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmSettings"));
+    ui::makeFixedDialogWindow(this, QSize(224, 282), false);
+    ui->pnlSettings->setVisible(false);
+    ui::limitTypedLength(ui->edtBarkodPort, 4);
+
+    connect(ui->sBitBtn2, &QPushButton::clicked, this, [this] { sBitBtn2Click(ui->sBitBtn2); });
+    connect(ui->sBitBtn1, &QPushButton::clicked, this, [this] { btnCancelClick(ui->sBitBtn1); });
+    connect(ui->btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(ui->btnCancel); });
+    connect(ui->btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(ui->btnSave); });
+    connect(ui->edtConnStr, &ui::ComboEdit::buttonClicked, this,
+            [this] { edtConnStrButtonClick(ui->edtConnStr); });
+    connect(ui->edtUserCode, &ui::ComboEdit::buttonClicked, this,
+            [this] { edtUserCodeButtonClick(ui->edtUserCode); });
+    connect(ui->edtUserID, &QLineEdit::textChanged, this,
+            [this] { edtUserIDChange(ui->edtUserID); });
+
+    FormCreate(this);
+    ui::pinToTopLeft(this);
+}
+
+TfrmSettings::~TfrmSettings() {
+    ClearDepoEntries();
+    spDo.close();
+    ConnDB.close();
+    delete ui;
+}
+
+TDepo* TfrmSettings::DepoObject(int AIndex) const {
+    return reinterpret_cast<TDepo*>(ui->cbxDepo->itemData(AIndex).value<quintptr>());
+}
+
+void TfrmSettings::ClearDepoEntries() {
+    for (int i = 0; i < ui->cbxDepo->count(); ++i)
+        delete DepoObject(i);
+    ui->cbxDepo->clear();
+}
+
+void TfrmSettings::SetConnStr(const QString& AConnStr) {
+    fConnStr = AConnStr;
+    ui->edtConnStr->setText(ui::maskConnectionPassword(AConnStr));
+    ui->edtConnStr->setCursorPosition(0); // shows the start, as a Windows edit does
+}
+
+QString TfrmSettings::ConnStr() const {
+    return ui::unmaskConnectionPassword(ui->edtConnStr->text(), fConnStr);
+}
+
+void TfrmSettings::FormCreate(QObject* /*Sender*/) {
+    move(0, 0);
+}
+
+void TfrmSettings::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // An error of a stored procedure ends the handler with the default error message.
+    try {
+        FormShow(this);
+    } catch (const std::exception& e) {
+        ui::showDefaultError(e);
+    }
+}
+
+void TfrmSettings::FormShow(QObject* /*Sender*/) {
+    SetConnStr(ReadDb(QStringLiteral("CONNSTR")));
+    try {
+        ConnDB.close();
+        ConnDB.setConnectionString(ConnStr());
+        ConnDB.open();
+    } catch (...) {
+        return; // silent: the lower panel stays disabled and empty
+    }
+    ui::setTextWhole(ui->edtBarkodPort, ReadDb(QStringLiteral("BARKODPORT")));
+    ConnectAndLoad();
+}
+
+void TfrmSettings::ConnectAndLoad() {
+    // 1. printers
+    loadStoredPrinterChoice(ui->cbxPrinter);
+
+    // 2. connection
+    try {
+        ConnDB.close();
+        ConnDB.setConnectionString(ConnStr());
+        ConnDB.open();
+    } catch (...) {
+        ui::showInformationFor(this, QStringLiteral("Veri Tabanına Bağlanılamadı.!"));
+        return;
+    }
+
+    // 3. depots; the last row whose ID reads as the stored text is selected
+    spDo.close();
+    spDo.setProcedureName(QStringLiteral("SP_DEPO_MAIN_LIST;1"));
+    spDo.refreshParameters();
+    spDo.open();
+    ClearDepoEntries();
+    const QString depoId = ReadDb(QStringLiteral("DEPOID"));
+    int index = 0;
+    for (spDo.first(); !spDo.eof(); spDo.next()) {
+        auto* depo =
+            new TDepo(spDo.fieldByName(u"ID").asInteger(), spDo.fieldByName(u"SUBEID").asInteger(),
+                      spDo.fieldByName(u"MASRAFMERKEZIID").asInteger(), QString(), QString());
+        ui->cbxDepo->addItem(spDo.fieldByName(u"DEPOKODU").asString(),
+                             QVariant::fromValue(reinterpret_cast<quintptr>(depo)));
+        if (spDo.fieldByName(u"ID").asString() == depoId)
+            index = ui->cbxDepo->count() - 1;
+    }
+    spDo.close();
+    ui->cbxDepo->setCurrentIndex(index < ui->cbxDepo->count() ? index : -1);
+
+    // 4. user; a changed ID looks the code up
+    ui->edtUserID->setText(ReadDb(QStringLiteral("USERID")));
+
+    // 5.
+    ui->pnlOther->setEnabled(true);
+}
+
+void TfrmSettings::sBitBtn2Click(QObject* /*Sender*/) {
+    if (ui->edtPass->text() != SettingsAccessCode())
+        return;
+    ui->pnlSettings->setVisible(true);
+    ui->pnlSettings->raise();
+}
+
+void TfrmSettings::btnCancelClick(QObject* /*Sender*/) {
+    reject();
+}
+
+void TfrmSettings::edtConnStrButtonClick(QObject* /*Sender*/) {
+    SetConnStr(ui::editConnectionString(ui->sPanel1, ConnStr()));
+    ConnectAndLoad();
+}
+
+void TfrmSettings::edtUserCodeButtonClick(QObject* /*Sender*/) {
+#ifdef PILVONEX_HAVE_USER_LIST
+    std::unique_ptr<TfrmlstUser> list(
+        new TfrmlstUser(this, &ConnDB, false, QString(), QString(), QString()));
+    list->SetParameters(ui->edtUserID, QStringLiteral("ID"), ui->edtUserCode,
+                        QStringLiteral("USERCODE"));
+    list->exec();
+#endif
+}
+
+void TfrmSettings::edtUserIDChange(QObject* /*Sender*/) {
+    const QString id = ui->edtUserID->text();
+    if (id.isEmpty())
+        return;
+    spDo.close();
+    spDo.setProcedureName(QStringLiteral("SP_USER_MAIN_LIST;1"));
+    spDo.refreshParameters();
+    spDo.paramByName(u"@ID").setAsString(id);
+    spDo.open();
+    ui->edtUserCode->setText(spDo.fieldByName(u"USERCODE").asString());
+    spDo.close();
+}
+
+void TfrmSettings::btnSaveClick(QObject* /*Sender*/) {
+    if (!ui::confirmFor(this, QStringLiteral("Kaydetmek istiyor musunuz?")))
+        return;
+    WriteIniValue(kDb, QStringLiteral("CONNSTR"), ConnStr());
+    if (ui->pnlOther->isEnabled()) {
+        if (ui->cbxDepo->count() > 0 && ui->cbxDepo->currentIndex() >= 0)
+            WriteIniValue(kDb, QStringLiteral("DEPOID"),
+                          QString::number(DepoObject(ui->cbxDepo->currentIndex())->DepoID()));
+        WriteIniValue(kDb, QStringLiteral("BARKODPORT"), ui->edtBarkodPort->text());
+        WriteIniValue(kDb, QStringLiteral("USERID"), ui->edtUserID->text());
+        WriteIniValue(kDb, QStringLiteral("BARKODPRINTERINDEX"),
+                      QString::number(ui->cbxPrinter->currentIndex()));
+        WriteIniValue(kDb, QStringLiteral("BARKODPRINTER"), ui->cbxPrinter->currentText());
+    }
+    SettingsRestartProc(true);
+}
+
+void TfrmSettings::keyPressEvent(QKeyEvent* event) {
+    // Neither panel has a cancel button: Esc does nothing.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ShowSettingsDialogModal() {
+    TfrmSettings dialog(nullptr);
+    dialog.exec();
+}

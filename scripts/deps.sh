@@ -7,7 +7,7 @@ PACKAGES=(
     libsqlite3-dev libzint-dev libcups2-dev cups-bsd
     unixodbc-dev tdsodbc odbc-postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xdotool zbar-tools poppler-utils fonts-dejavu-core
+    xvfb xdotool zbar-tools poppler-utils fonts-dejavu-core sqlite3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

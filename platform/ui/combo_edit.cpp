@@ -23,7 +23,9 @@ void ComboEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (key == clickKey_ && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    // The click key may carry modifiers (Alt+Down); it matches only with exactly those.
+    const int pressed = key | int((event->modifiers() & ~Qt::KeypadModifier).toInt());
+    if (pressed == clickKey_) {
         event->accept();
         emit buttonClicked();
         return;

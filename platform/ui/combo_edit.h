@@ -5,7 +5,8 @@ class QAction;
 
 namespace ui {
 
-// An edit box with a button and a click key that raises the button's event. Key presses are
+// An edit box with a button and a click key that raises the button's event. The click key is a
+// Qt key code, optionally combined with modifiers (Qt::ALT | Qt::Key_Down). Key presses are
 // offered to keyDown first; a handler that sets the key to 0 swallows it.
 class ComboEdit : public QLineEdit {
     Q_OBJECT

@@ -1,12 +1,16 @@
 // The article and user lists over the demo database, and the main window's F10.
+#include "forms/untSettings.h"
 #include "forms/untlstStok.h"
 #include "forms/untlstUser.h"
 #include "platform/ui/status_bar.h"
 #include "tests/forms/list_fixture.h"
 #include "tests/forms/main_window_fixture.h"
 #include "ui_untMain.h"
+#include "ui_untSettings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -240,13 +244,71 @@ TEST_F(UserList, RunsOnTheGivenConnectionAndTamamWritesCodeThenId) {
     EXPECT_EQ(frm.csSubList.currentText(u"USERCODE"), "KASA1");
 }
 
+// The user list opened from the settings dialog, on the dialog's connection and without the
+// data module.
+TEST(UserListFromSettings, TamamWritesTheChosenUserIntoTheDialog) {
+    os::setRegionalSettings(os::turkishRegionalSettings());
+    print::setPrinterListOverride({"Etiket-1"});
+    ProgramFolder folder;
+    folder.writeIni({"[DB]", "CONNSTR=" + folder.connectionString(), "USERID=1", "DEPOID=2"});
+    RecordingMessages messages;
+    FirstListOpen = true;
+    ASSERT_EQ(dmdPrj, nullptr);
+    {
+        TfrmSettings dlg;
+        showActive(&dlg);
+        QTest::keyClicks(dlg.ui->edtPass, "40953617");
+        QTest::mouseClick(dlg.ui->sBitBtn2, Qt::LeftButton);
+        ASSERT_EQ(dlg.ui->edtUserCode->text(), "ADMIN");
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* lst = qobject_cast<TfrmlstUser*>(QApplication::activeModalWidget());
+            ASSERT_NE(lst, nullptr);
+            seen = true;
+            EXPECT_EQ(lst->spList.connection(), &dlg.ConnDB);
+            QLineEdit* code = lst->FindSearchBox(u"USERCODE");
+            code->setText("kasa");
+            QTest::keyClick(code, Qt::Key_Return);
+            QTest::keyClick(lst->grdListDBTableView1, Qt::Key_Return);
+        });
+        QTest::keyClick(dlg.ui->edtUserCode, Qt::Key_F10);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(dlg.ui->edtUserCode->text(), "KASA1");
+        EXPECT_EQ(dlg.ui->edtUserID->text(), "2");
+        EXPECT_TRUE(messages.shown.empty());
+    }
+    print::clearPrinterListOverride();
+    os::clearRegionalSettingsOverride();
+}
+
 // ---- F10 in the main window ----
 
+// The main window after a real start-up, printer-command labels going to a port file.
 class ArticleListFromMainWindow : public MainWindowTest {
   protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         FirstListOpen = true;
+        oldCwd = QDir::currentPath();
+        folder.copyDemoTemplates();
+        QDir::setCurrent(folder.path());
+        start({"BARKODPORT=" + folder.path("port.bin"), "PORTSENDTYPE=0"});
+        createWindow();
+        frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2); // "Barkod Etiketi": ZPL template
+        showActive(frm);
+    }
+    void TearDown() override {
+        frm->close(); // frees the label types and the records
+        QDir::setCurrent(oldCwd);
+        MainWindowTest::TearDown();
+    }
+
+    // The label sent to the port since the last call.
+    QByteArray takePort() {
+        QFile f(folder.path("port.bin"));
+        const QByteArray label = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        f.remove();
+        return label;
     }
 
     static TfrmlstStok* openList() {
@@ -255,37 +317,26 @@ class ArticleListFromMainWindow : public MainWindowTest {
                 return l;
         return nullptr;
     }
+
+    QString oldCwd;
 };
 
-TEST_F(ArticleListFromMainWindow, F10OpensTheArticleListAndHandsTheChosenArticleOn) {
+TEST_F(ArticleListFromMainWindow, F10HandsTheChosenArticleToTheScanRoad) {
     enum Action { OkOnArticle, Kapat, Esc, OkOnEmptyList };
-    const struct {
-        Action action;
-        const char* id; // what edtStokID receives; nullptr: nothing
-    } cases[] = {
-        {OkOnArticle, "1"},
-        {Kapat, nullptr},
-        {Esc, nullptr},
-        {OkOnEmptyList, nullptr},
-    };
-    start();
-    createWindow();
-    showActive(frm);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.action);
-        std::vector<QString> ids;
-        bool listAliveAtChange = false;
+    for (Action action : {OkOnArticle, Kapat, Esc, OkOnEmptyList}) {
+        SCOPED_TRACE(action);
+        // Each text that the hidden identifier box takes, and whether the list still existed.
+        std::vector<std::pair<QString, bool>> ids;
         auto conn =
             QObject::connect(frm->ui->edtStokID, &QLineEdit::textChanged, [&](const QString& t) {
-                ids.push_back(t);
-                listAliveAtChange = openList() != nullptr;
+                ids.push_back({t, !!openList()});
             });
         bool seen = false;
         QTimer::singleShot(0, [&] {
             auto* lst = qobject_cast<TfrmlstStok*>(QApplication::activeModalWidget());
             ASSERT_NE(lst, nullptr);
             seen = true;
-            switch (c.action) {
+            switch (action) {
             case OkOnArticle:
                 QTest::keyClick(lst->grdListDBTableView1, Qt::Key_Return);
                 break;
@@ -307,21 +358,27 @@ TEST_F(ArticleListFromMainWindow, F10OpensTheArticleListAndHandsTheChosenArticle
         QObject::disconnect(conn);
 
         EXPECT_TRUE(seen);
-        if (c.id) {
-            ASSERT_FALSE(ids.empty());
-            EXPECT_EQ(ids.front(), c.id);
-            EXPECT_TRUE(listAliveAtChange);
-        } else {
-            EXPECT_TRUE(ids.empty());
-        }
+        EXPECT_TRUE(messages.shown.empty());
         EXPECT_EQ(openList(), nullptr); // freed whatever the result
+        EXPECT_EQ(frm->ui->edtStokID->text(), "");
         // No window manager gives the main window back its activation here.
         EXPECT_EQ(frm->focusWidget(), frm->ui->edtBarkod);
         EXPECT_EQ(frm->ui->edtBarkod->selectedText(), frm->ui->edtBarkod->text());
-        EXPECT_TRUE(messages.shown.empty());
-        frm->ui->edtStokID->clear();
+        const QByteArray label = takePort();
+        if (action != OkOnArticle) {
+            EXPECT_TRUE(ids.empty());
+            EXPECT_TRUE(label.isEmpty());
+            EXPECT_EQ(frm->ui->edtBarkod->text(), "abc");
+            continue;
+        }
+        // The first article, read while the list still existed, then printed as Enter does.
+        EXPECT_NE(std::find(ids.begin(), ids.end(), std::make_pair(QString("1"), true)), ids.end());
+        EXPECT_EQ(frm->ui->edtBarkod->text(), "ST00001");
+        EXPECT_EQ(frm->ui->edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
+        EXPECT_FALSE(label.isEmpty());
+        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_Return);
+        EXPECT_EQ(takePort(), label);
     }
-    frm->close(); // frees the label types
 }
 
 } // namespace

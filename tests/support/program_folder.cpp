@@ -3,6 +3,7 @@
 #include "platform/os/ansi_codec.h"
 #include "platform/os/paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -45,4 +46,11 @@ QString ProgramFolder::readIni() const {
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return os::decodeAnsi(f.readAll());
+}
+
+void ProgramFolder::copyDemoTemplates() const {
+    const QDir source(QStringLiteral(PILVONEX_SOURCE_DIR "/demo"));
+    QDir(dir_.path()).mkpath("demo");
+    for (const QString& name : source.entryList(QDir::Files))
+        QFile::copy(source.filePath(name), path("demo/" + name));
 }

@@ -15,6 +15,8 @@ class ProgramFolder {
     // Writes "Ayarlar.ini" in the ANSI code page with these lines (CR LF added).
     void writeIni(const QStringList& lines) const;
     QString readIni() const;
+    // Copies the demo label templates into "demo/" of the folder.
+    void copyDemoTemplates() const;
 
   private:
     QTemporaryDir dir_;

@@ -1,0 +1,132 @@
+// Start-up to the shown main window, and the scan road from Enter to the bytes at the port,
+// in the window (offscreen), on the 100,000-article database.
+#include "core/dmMain.h"
+#include "core/startup.h"
+#include "core/untGeneral.h"
+#include "forms/untMain.h"
+#include "platform/os/ansi_codec.h"
+#include "platform/os/paths.h"
+#include "platform/os/regional.h"
+#include "platform/print/printers.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+#include "ui_untMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+long residentKiB() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// A program folder on a copy of a database, with the demo templates in the current folder.
+struct Folder {
+    QTemporaryDir dir;
+    explicit Folder(const QString& db) {
+        QFile::copy(db, dir.filePath("data.sqlite"));
+        QDir(dir.path()).mkpath("demo");
+        const QDir demo(QStringLiteral(PILVONEX_SOURCE_DIR "/demo"));
+        for (const QString& n : demo.entryList(QDir::Files))
+            QFile::copy(demo.filePath(n), dir.filePath("demo/" + n));
+        QFile ini(dir.filePath("Ayarlar.ini"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(os::encodeAnsi(
+            QStringLiteral("[DB]\r\nCONNSTR=Provider=SQLite;Data "
+                           "Source=data.sqlite\r\nUSERID=2\r\nDEPOID=2\r\n"
+                           "BARKODPORT=%1\r\nPORTSENDTYPE=0\r\n[DEPO]\r\nMERKEZDEPOID=1\r\n")
+                .arg(dir.filePath("port.prn"))));
+        ini.close();
+        os::setExecutableDirOverride(dir.path());
+        QDir::setCurrent(dir.path());
+    }
+};
+
+// Boxes would wait for an operator: print them instead.
+class PrintedMessages : public ui::MessagePresenter {
+  public:
+    ui::BoxResult show(const ui::MessageRequest& r) override {
+        fprintf(stderr, "message: %s\n", r.text.toUtf8().constData());
+        return ui::BoxResult::Ok;
+    }
+};
+
+void tearDownRun() {
+    delete frmMain;
+    frmMain = nullptr;
+    delete dmdPrj;
+    delete User;
+    delete Depo;
+    delete MerkezDepo;
+    User = nullptr;
+    Depo = MerkezDepo = nullptr;
+}
+
+void BM_StartupToMainWindowShown(benchmark::State& state) {
+    Folder folder(QStringLiteral(PILVONEX_BUILD_DIR "/db/demo.sqlite"));
+    for (auto _ : state) {
+        if (!RunStartupSequence({}))
+            state.SkipWithError("start-up gave up");
+        frmMain = new TfrmMain();
+        frmMain->show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        tearDownRun();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupToMainWindowShown)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_ScanRoadToPort(benchmark::State& state) {
+    Folder folder(QStringLiteral(PILVONEX_BUILD_DIR "/db/bench.sqlite"));
+    if (!RunStartupSequence({})) {
+        state.SkipWithError("start-up gave up");
+        return;
+    }
+    frmMain = new TfrmMain();
+    frmMain->ui->cbxBarkodEtiketTipi->setCurrentIndex(2); // printer-command label
+    frmMain->show();
+    QCoreApplication::processEvents();
+    const QString codes[] = {"BN0050001", "ST00001", "BN0099998", "BN0000002"};
+    size_t i = 0;
+    long rssAfterWarmUp = 0;
+    for (auto _ : state) {
+        frmMain->ui->edtBarkod->setText(codes[i++ % 4]);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(frmMain->ui->edtBarkod, &enter);
+        if (i == 100)
+            rssAfterWarmUp = residentKiB();
+    }
+    if (QFile(folder.dir.filePath("port.prn")).size() == 0)
+        state.SkipWithError("nothing reached the port");
+    state.counters["rss_growth_KiB"] = static_cast<double>(residentKiB() - rssAfterWarmUp);
+    tearDownRun();
+}
+BENCHMARK(BM_ScanRoadToPort)->Unit(benchmark::kMillisecond)->Iterations(10000);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::Application app(argc, argv);
+    os::setRegionalSettings(os::turkishRegionalSettings());
+    print::setPrinterListOverride({"Etiket"});
+    PrintedMessages messages;
+    ui::setMessagePresenter(&messages);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+class QComboBox;
+
+// Fills the printer box with the installed printers and selects the stored choice: the
+// printer named by DB/BARKODPRINTER (exact match, else none); with no name, the position
+// DB/BARKODPRINTERINDEX (0 when not a number, none when outside the list). With no printers
+// the box stays empty and no key is read.
+void loadStoredPrinterChoice(QComboBox* box);

@@ -1,0 +1,70 @@
+// Started by the restart test: start-up gives up for want of a connection, the settings
+// dialog is unlocked and saved with the connection string of argv[2]; the run after the
+// restart reports where and with what command line it runs.
+#include "core/startup.h"
+#include "forms/untSettings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+#include "ui_untSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+QString outPath;
+
+void report(const QByteArray& line) {
+    QFile f(outPath);
+    f.open(QIODevice::Append);
+    f.write(line + "\n");
+}
+
+class Answering : public ui::MessagePresenter {
+  public:
+    ui::BoxResult show(const ui::MessageRequest& r) override {
+        report("message: " + r.text.toUtf8());
+        return r.buttons == ui::BoxButtons::YesNo ? ui::BoxResult::Yes : ui::BoxResult::Ok;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ui::Application app(argc, argv);
+    outPath = QString::fromLocal8Bit(argv[1]);
+    if (QFile::exists(outPath)) {
+        report(QDir::currentPath().toUtf8());
+        QByteArray args;
+        for (int i = 0; i < argc; ++i)
+            args += QByteArray(argv[i]) + "|";
+        report(args);
+        return 0;
+    }
+    report("first");
+    Answering answering;
+    ui::setMessagePresenter(&answering);
+
+    const QString connStr = QString::fromLocal8Bit(argv[2]);
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TfrmSettings*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        timer.stop();
+        report(d->ui->pnlSettings->isVisible() ? "dialog unlocked" : "dialog locked");
+        d->ui->edtPass->setText(QStringLiteral("40953617"));
+        d->ui->sBitBtn2->click();
+        d->ui->edtConnStr->setText(connStr);
+        d->ui->btnSave->click();
+        report("not restarted");
+    });
+    timer.start(10);
+
+    TStartupHooks hooks;
+    hooks.ShowSettingsDialog = ShowSettingsDialogModal;
+    RunStartupSequence(hooks);
+    return 0;
+}

@@ -1,0 +1,158 @@
+#include "tests/forms/main_window_fixture.h"
+#include "tests/support/recording_launcher.h"
+#include "tests/support/sqlite_fixture.h"
+#include "ui_untMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+// The main window after a real start-up, with the demo templates in the current folder and
+// printer-command labels copied to a port file.
+class ScanRoad : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        oldCwd = QDir::currentPath();
+        folder.copyDemoTemplates();
+        QDir::setCurrent(folder.path());
+        start({"BARKODPORT=" + folder.path("port.bin"), "PORTSENDTYPE=0"});
+        createWindow();
+        frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2); // "Barkod Etiketi": ZPL template
+        frm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+    }
+    void TearDown() override {
+        QDir::setCurrent(oldCwd);
+        MainWindowTest::TearDown();
+    }
+
+    void scan(const QString& code, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        frm->ui->edtBarkod->setFocus();
+        frm->ui->edtBarkod->selectAll();
+        QTest::keyClicks(frm->ui->edtBarkod, code);
+        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_Return, mods);
+    }
+
+    QByteArray port() {
+        QFile f(folder.path("port.bin"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void expectRoadEnded() {
+        EXPECT_EQ(frm->ui->edtStokID->text(), "");
+        EXPECT_EQ(QApplication::focusWidget(), frm->ui->edtBarkod);
+        EXPECT_EQ(frm->ui->edtBarkod->selectedText(), frm->ui->edtBarkod->text());
+    }
+
+    QPoint boxPlace() const { return QPoint(1, frm->frameGeometry().height() / 4); }
+
+    QString oldCwd;
+};
+
+TEST_F(ScanRoad, EmptyOrBlankEnterDoesNothing) {
+    const quint64 before = dmdPrj->ConnMain.statementCount();
+    for (const char* code : {"", "   "}) {
+        frm->ui->edtBarkod->clear();
+        scan(code);
+    }
+    EXPECT_EQ(dmdPrj->ConnMain.statementCount(), before);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(port().isEmpty());
+}
+
+TEST_F(ScanRoad, CodeNotFound) {
+    frm->ui->edtStokAdi->setText("önceki");
+    scan("YOK-123");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Ürün Bulunamadı.!");
+    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Information);
+    EXPECT_EQ(*messages.shown[0].topLeft, boxPlace());
+    EXPECT_EQ(frm->ui->edtBarkod->text(), "YOK-123");
+    EXPECT_EQ(frm->ui->edtStokAdi->text(), "önceki");
+    expectRoadEnded();
+    EXPECT_TRUE(port().isEmpty());
+}
+
+TEST_F(ScanRoad, FoundArticlePrintsOneLabel) {
+    scan("8690001010010");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(frm->ui->edtBarkod->text(), "ST00001");
+    EXPECT_EQ(frm->ui->edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
+    EXPECT_EQ(frm->ui->edtSatisFiyat->text(), "205");
+    EXPECT_EQ(frm->ui->edtBarkodTipID->text(), "1");
+    const QByteArray label = port();
+    EXPECT_TRUE(label.contains("Caykur Rize Cayi")) << label.constData();
+    EXPECT_TRUE(label.contains("205,00")) << label.constData();
+    EXPECT_TRUE(label.contains("^FD869000101001^FS")) << label.constData(); // 12 digits for ^BE
+    EXPECT_TRUE(label.endsWith("\r\n"));
+    expectRoadEnded();
+}
+
+TEST_F(ScanRoad, EveryEnterActsWithAnyModifierAndTheSameArticlePrintsAgain) {
+    RecordingLauncher launcher;
+    folder.writeIni(
+        {"[DB]", "CONNSTR=" + folder.connectionString(), "PORTSENDTYPE=1", "BARKODPORT=ETIKET"});
+    scan("ST00001");
+    scan("ST00001", Qt::ShiftModifier);
+    scan("ST00001", Qt::ControlModifier);
+    EXPECT_EQ(launcher.calls.size(), 3u);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ScanRoad, PriceShownWithTheFormatAndPassedWithTwoDecimals) {
+    const struct {
+        const char* fiyat;
+        const char* shown;
+        const char* printed;
+    } cases[] = {
+        {"1234.5", "1.234,5", "1.234,50"},
+        {"10", "10", "10,00"},
+        {"7.456", "7,46", "7,46"},
+    };
+    for (const auto& c : cases) {
+        execSql(folder.databasePath(),
+                {QString("UPDATE STOK_DEPO SET FIYAT = %1 WHERE STOKID = 1 AND DEPOID = 2")
+                     .arg(c.fiyat)});
+        scan("ST00001");
+        EXPECT_EQ(frm->ui->edtSatisFiyat->text(), c.shown) << c.fiyat;
+        EXPECT_TRUE(port().contains(c.printed)) << c.fiyat << port().constData();
+    }
+}
+
+TEST_F(ScanRoad, BarcodeTypeThatIsNoNumberGivesTypeZero) {
+    execSql(folder.databasePath(), {"UPDATE STOK_MAIN SET BARKODTIPID = 'abc' WHERE ID = 1"});
+    scan("ST00001");
+    EXPECT_EQ(frm->ui->edtBarkodTipID->text(), "abc");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "ST00001 Kodlu Barkoda Ait Barkod Dosyası Bulunamadı.!");
+    EXPECT_EQ(*messages.shown[0].topLeft, boxPlace());
+    expectRoadEnded();
+}
+
+TEST_F(ScanRoad, NoLabelTypeStopsTheRoadAndClearsTheIdentifier) {
+    frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(-1);
+    scan("ST00001");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_TRUE(messages.shown[0].text.contains("(-1)"));
+    EXPECT_EQ(frm->ui->edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
+    EXPECT_EQ(frm->ui->edtStokID->text(), ""); // so that the next scan of it prints
+    frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2);
+    scan("ST00001");
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_FALSE(port().isEmpty());
+}
+
+TEST_F(ScanRoad, FailureTextFromLabelPrintingIsShownAndTheRoadEnds) {
+    scan("2700001012344"); // a weighed article: no printer-command file for its type
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.endsWith(" Kodlu Barkoda Ait Barkod Dosyası Bulunamadı.!"));
+    EXPECT_EQ(*messages.shown[0].topLeft, boxPlace());
+    expectRoadEnded();
+    EXPECT_TRUE(port().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,658 @@
+#include "core/dmMain.h"
+#include "core/startup.h"
+#include "core/untGeneral.h"
+#include "forms/untFrameSettings.h"
+#include "forms/untSettings.h"
+#include "platform/ini/ini_file.h"
+#include "platform/print/printers.h"
+#include "platform/ui/connection_dialog.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/recording_messages.h"
+#include "tests/support/sqlite_fixture.h"
+#include "ui_untSettings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+
+// Readable texts in failure messages.
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QString kCode = QStringLiteral("40953617");
+const QString kNoConnection = QStringLiteral("Veri Tabanına Bağlanılamadı.!");
+const QStringList kPrinters = {"Zebra ZD420", "HP LaserJet", "Godex G500"};
+
+std::vector<bool> restarts;
+std::vector<QString> iniAtRestart;
+
+struct IniKey {
+    QString key;
+    std::optional<QString> value; // nullopt: the key is not in the file
+};
+
+class SettingsDialog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        restarts.clear();
+        iniAtRestart.clear();
+        savedRestart = SettingsRestartProc;
+        SettingsRestartProc = [](bool ARestart) {
+            restarts.push_back(ARestart);
+            QFile f(IniFilePath());
+            iniAtRestart.push_back(f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
+                                                               : QString());
+        };
+        print::setPrinterListOverride(kPrinters);
+        ui::setConnectionEditor([](QWidget*, const QString& current, bool* accepted) {
+            ADD_FAILURE() << "connection editor not expected";
+            *accepted = false;
+            return current;
+        });
+    }
+    void TearDown() override {
+        SettingsRestartProc = savedRestart;
+        print::clearPrinterListOverride();
+        ui::setConnectionEditor({});
+    }
+
+    // "Ayarlar.ini" with section DB holding these keys.
+    void store(const std::vector<IniKey>& keys) {
+        QStringList lines{"[DB]"};
+        for (const auto& k : keys)
+            if (k.value)
+                lines << k.key + "=" + *k.value;
+        folder.writeIni(lines);
+    }
+    void storeGood(std::vector<IniKey> more = {}) {
+        more.insert(more.begin(), {"CONNSTR", folder.connectionString()});
+        store(more);
+    }
+    static QString stored(const QString& key) {
+        QString value = "<missing>";
+        ReadIniValue("DB", key, value);
+        return value;
+    }
+    static QStringList iniLines(const QString& text) {
+        return text.split("\r\n", Qt::SkipEmptyParts);
+    }
+
+    std::unique_ptr<TfrmSettings> open() {
+        auto d = std::make_unique<TfrmSettings>();
+        d->show();
+        return d;
+    }
+    static void unlock(TfrmSettings& d, const QString& code = kCode) {
+        QTest::keyClicks(d.ui->edtPass, code);
+        QTest::mouseClick(d.ui->sBitBtn2, Qt::LeftButton);
+    }
+    static QStringList depotCodes(const TfrmSettings& d) {
+        QStringList out;
+        for (int i = 0; i < d.ui->cbxDepo->count(); ++i)
+            out << d.ui->cbxDepo->itemText(i);
+        return out;
+    }
+    void answerDataLink(const QString& result, bool accept) {
+        ui::setConnectionEditor(
+            [this, result, accept](QWidget* parent, const QString& current, bool* accepted) {
+                editorParent = parent;
+                editorInput = current;
+                *accepted = accept;
+                return accept ? result : current;
+            });
+    }
+    void save(TfrmSettings& d, ui::BoxResult answer = ui::BoxResult::Yes) {
+        messages.answers.push_back(answer);
+        QTest::mouseClick(d.ui->btnSave, Qt::LeftButton);
+    }
+
+    ProgramFolder folder;
+    RecordingMessages messages;
+    void (*savedRestart)(bool) = nullptr;
+    QWidget* editorParent = nullptr;
+    QString editorInput;
+};
+
+// ---- opening ----
+
+TEST_F(SettingsDialog, OpeningWithoutAWorkingConnectionIsSilentAndLeavesThePanelEmpty) {
+    const std::vector<std::pair<const char*, std::optional<QString>>> cases = {
+        {"no settings file", std::nullopt},
+        {"empty connection string", ""},
+        {"database file missing", "Provider=SQLite;Data Source=" + folder.path("none.sqlite")},
+        {"unknown provider", "Provider=Nope;Data Source=x"},
+    };
+    for (const auto& [name, connStr] : cases) {
+        SCOPED_TRACE(name);
+        QFile::remove(folder.path("Ayarlar.ini"));
+        if (connStr)
+            store({{"CONNSTR", connStr}, {"BARKODPORT", "COM1"}, {"USERID", "1"}});
+        auto d = open();
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_FALSE(d->ui->pnlSettings->isVisible());
+        unlock(*d);
+        EXPECT_TRUE(d->ui->pnlSettings->isVisible());
+        EXPECT_EQ(d->ui->edtConnStr->text(), connStr.value_or(""));
+        EXPECT_FALSE(d->ui->pnlOther->isEnabled());
+        EXPECT_EQ(d->ui->cbxDepo->count(), 0);
+        EXPECT_EQ(d->ui->cbxPrinter->count(), 0);
+        EXPECT_EQ(d->ui->edtBarkodPort->text(), "");
+        EXPECT_EQ(d->ui->edtUserID->text(), "");
+        EXPECT_EQ(d->ui->edtUserCode->text(), "");
+        EXPECT_FALSE(d->ConnDB.isConnected());
+    }
+}
+
+TEST_F(SettingsDialog, OpeningLoadsTheStoredSettingsBehindTheLock) {
+    storeGood({{"DEPOID", "2"},
+               {"BARKODPORT", "COM1"},
+               {"USERID", "2"},
+               {"BARKODPRINTER", "HP LaserJet"}});
+    auto d = open();
+    EXPECT_EQ(d->pos(), QPoint(0, 0));
+    EXPECT_FALSE(d->ui->pnlSettings->isVisible()); // loaded while still locked
+    EXPECT_TRUE(d->ui->pnlOther->isEnabled());
+    EXPECT_EQ(depotCodes(*d), QStringList({"MERKEZ", "KADIKOY", "CANKAYA"}));
+    EXPECT_EQ(d->ui->cbxDepo->currentIndex(), 1);
+    const TDepo* depo = d->DepoObject(1);
+    ASSERT_NE(depo, nullptr);
+    EXPECT_EQ(depo->DepoID(), 2);
+    EXPECT_EQ(depo->SubeID(), 2);
+    EXPECT_EQ(depo->MasrafMerkeziID(), 200);
+    EXPECT_EQ(depo->DepoCode(), "");
+    EXPECT_EQ(depo->DepoAdi(), "");
+    EXPECT_EQ(d->ui->edtBarkodPort->text(), "COM1");
+    EXPECT_EQ(d->ui->edtUserID->text(), "2");
+    EXPECT_EQ(d->ui->edtUserCode->text(), "KASA1");
+    EXPECT_EQ(d->ui->cbxPrinter->currentIndex(), 1);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SettingsDialog, AProcedureErrorWhileOpeningIsShownAndKeepsThePanelDisabled) {
+    execSql(folder.databasePath(), {"DELETE FROM SYS_PROCEDURES WHERE NAME = 'SP_DEPO_MAIN_LIST'"});
+    storeGood({{"DEPOID", "2"}, {"USERID", "2"}});
+    auto d = open();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_FALSE(d->ui->pnlOther->isEnabled());
+    EXPECT_EQ(d->ui->edtUserID->text(), "");
+}
+
+// ---- access code ----
+
+TEST_F(SettingsDialog, OnlyTheExactAccessCodeUnlocks) {
+    struct Case {
+        std::optional<QString> storedCode;
+        QString typed;
+        bool unlocks;
+    };
+    const Case cases[] = {
+        {std::nullopt, kCode, true},
+        {std::nullopt, kCode + " ", false},
+        {std::nullopt, " " + kCode, false},
+        {std::nullopt, "4095361", false},
+        {std::nullopt, "", false},
+        {"", kCode, true},
+        {"7391", "7391", true},
+        {"7391", kCode, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.storedCode.value_or("<none>") + " / '" + c.typed + "'").toStdString());
+        store({{"AYARSIFRE", c.storedCode}});
+        auto d = open();
+        unlock(*d, c.typed);
+        EXPECT_EQ(d->ui->pnlSettings->isVisible(), c.unlocks);
+        EXPECT_EQ(d->ui->edtPass->text(), c.typed); // a refused code stays typed
+        EXPECT_TRUE(messages.shown.empty());
+    }
+}
+
+TEST_F(SettingsDialog, EnterAndEscInTheCodeBoxDoNothing) {
+    auto d = open();
+    QTest::keyClicks(d->ui->edtPass, kCode);
+    QTest::keyClick(d->ui->edtPass, Qt::Key_Return);
+    QTest::keyClick(d->ui->edtPass, Qt::Key_Escape);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->ui->pnlSettings->isVisible());
+    EXPECT_EQ(d->ui->edtPass->echoMode(), QLineEdit::Password);
+}
+
+// ---- connection button ----
+
+TEST_F(SettingsDialog, DataLinkAfterAFailedOpeningFillsThePanelButNotThePort) {
+    store({{"BARKODPORT", "COM1"}, {"USERID", "1"}, {"DEPOID", "3"}});
+    answerDataLink(folder.connectionString(), true);
+    auto d = open();
+    unlock(*d);
+    QTest::keyClick(d->ui->edtConnStr, Qt::Key_Down, Qt::AltModifier); // the box's click key
+    EXPECT_EQ(editorInput, "");
+    EXPECT_EQ(editorParent, d->ui->sPanel1);
+    EXPECT_EQ(d->ui->edtConnStr->text(), folder.connectionString());
+    EXPECT_TRUE(d->ui->pnlOther->isEnabled());
+    EXPECT_EQ(d->ui->cbxDepo->currentIndex(), 2);
+    EXPECT_EQ(d->ui->edtUserCode->text(), "ADMIN");
+    EXPECT_EQ(d->ui->edtBarkodPort->text(), "");
+
+    save(*d);
+    ASSERT_EQ(restarts, std::vector<bool>{true});
+    // Keys present stay in place; the others are appended in the order written.
+    EXPECT_EQ(iniLines(iniAtRestart[0]),
+              QStringList({"[DB]", "BARKODPORT=", "USERID=1", "DEPOID=3",
+                           "CONNSTR=" + folder.connectionString(), "BARKODPRINTERINDEX=0",
+                           "BARKODPRINTER=Zebra ZD420"}));
+}
+
+TEST_F(SettingsDialog, KayitWithTheLowerPanelDisabledWritesOnlyTheConnectionString) {
+    auto d = open();
+    unlock(*d);
+    d->ui->edtConnStr->clear();
+    QTest::keyClicks(d->ui->edtConnStr, "Provider=SQLite;Data Source=x.sqlite");
+
+    save(*d, ui::BoxResult::No);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Kaydetmek istiyor musunuz?");
+    EXPECT_EQ(messages.shown[0].buttons, ui::BoxButtons::YesNo);
+    EXPECT_EQ(messages.shown[0].topLeft, QPoint(1, d->frameGeometry().height() / 4));
+    EXPECT_TRUE(restarts.empty());
+    EXPECT_FALSE(QFile::exists(folder.path("Ayarlar.ini")));
+    EXPECT_TRUE(d->isVisible());
+
+    save(*d);
+    EXPECT_EQ(restarts, std::vector<bool>{true});
+    EXPECT_EQ(folder.readIni(), "[DB]\r\nCONNSTR=Provider=SQLite;Data Source=x.sqlite\r\n");
+    // The new file holds a database connection string: its owner's only.
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(folder.path("Ayarlar.ini")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsDialog, AFailedWriteStopsKayitBeforeTheRestart) {
+    ASSERT_TRUE(QDir().mkdir(folder.path("Ayarlar.ini"))); // cannot be written as a file
+    auto d = open();
+    unlock(*d);
+    messages.answers.push_back(ui::BoxResult::Yes);
+    EXPECT_THROW(d->btnSaveClick(d->ui->btnSave), ini::IniFileError);
+    EXPECT_TRUE(restarts.empty());
+}
+
+TEST_F(SettingsDialog, CancellingTheDataLinkDialogStillReloadsTheStoredChoices) {
+    storeGood({{"DEPOID", "2"}, {"USERID", "2"}, {"BARKODPRINTER", "HP LaserJet"}});
+    auto d = open();
+    unlock(*d);
+    d->ui->cbxDepo->setCurrentIndex(0);
+    d->ui->cbxPrinter->setCurrentIndex(2);
+    d->ui->edtUserID->setText("1");
+    EXPECT_EQ(d->ui->edtUserCode->text(), "ADMIN");
+    execSql(folder.databasePath(), {"UPDATE DEPO_MAIN SET DEPOKODU = 'ANKARA' WHERE ID = 3"});
+
+    answerDataLink("Provider=SQLite;Data Source=elsewhere.sqlite", false);
+    d->edtConnStrButtonClick(d->ui->edtConnStr);
+    EXPECT_EQ(editorInput, folder.connectionString());
+    EXPECT_EQ(d->ui->edtConnStr->text(), folder.connectionString());
+    EXPECT_EQ(depotCodes(*d), QStringList({"MERKEZ", "KADIKOY", "ANKARA"})); // read again
+    EXPECT_EQ(d->ui->cbxDepo->currentIndex(), 1);
+    EXPECT_EQ(d->ui->cbxPrinter->currentIndex(), 1);
+    EXPECT_EQ(d->ui->edtUserID->text(), "2");
+    EXPECT_EQ(d->ui->edtUserCode->text(), "KASA1");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SettingsDialog, AFailingDataLinkStringKeepsThePreviousEntries) {
+    storeGood({{"DEPOID", "2"}, {"USERID", "2"}, {"BARKODPORT", "COM1"}});
+    auto d = open();
+    unlock(*d);
+    d->ui->cbxDepo->setCurrentIndex(2);
+    d->ui->cbxPrinter->setCurrentIndex(2);
+    const QString failing = "Provider=SQLite;Data Source=" + folder.path("none.sqlite");
+    answerDataLink(failing, true);
+    d->edtConnStrButtonClick(d->ui->edtConnStr);
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kNoConnection);
+    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Information);
+    EXPECT_EQ(messages.shown[0].buttons, ui::BoxButtons::Ok);
+    EXPECT_EQ(messages.shown[0].topLeft, QPoint(1, d->frameGeometry().height() / 4));
+    EXPECT_TRUE(d->ui->pnlOther->isEnabled());
+    EXPECT_EQ(d->ui->cbxDepo->currentIndex(), 2);    // kept
+    EXPECT_EQ(d->ui->cbxPrinter->currentIndex(), 0); // refilled before connecting
+    EXPECT_EQ(d->ui->edtConnStr->text(), failing);
+
+    save(*d);
+    EXPECT_EQ(stored("CONNSTR"), failing);
+    EXPECT_EQ(stored("DEPOID"), "3");
+    EXPECT_EQ(stored("USERID"), "2");
+    EXPECT_EQ(stored("BARKODPORT"), "COM1");
+}
+
+TEST_F(SettingsDialog, APasswordIsMaskedInTheBoxAndStoredWhole) {
+    const QString withPassword = folder.connectionString() + ";Password=gizli";
+    store({{"CONNSTR", withPassword}});
+    auto d = open();
+    unlock(*d);
+    EXPECT_FALSE(d->ui->edtConnStr->text().contains("gizli"));
+    EXPECT_TRUE(d->ui->pnlOther->isEnabled()); // connected with the real string
+
+    answerDataLink({}, false);
+    d->edtConnStrButtonClick(d->ui->edtConnStr);
+    EXPECT_EQ(editorInput, withPassword); // the editor gets the real string
+
+    save(*d);
+    EXPECT_EQ(stored("CONNSTR"), withPassword);
+}
+
+// ---- depots ----
+
+TEST_F(SettingsDialog, TheStoredDepotIsMatchedAsText) {
+    const std::pair<std::optional<QString>, int> cases[] = {
+        {std::nullopt, 0}, {"2", 1}, {"3", 2}, {"02", 0}, {"2.0", 0}, {"99", 0}, {"abc", 0},
+    };
+    for (const auto& [depoId, index] : cases) {
+        SCOPED_TRACE(depoId.value_or("<missing>").toStdString());
+        storeGood({{"DEPOID", depoId}});
+        auto d = open();
+        EXPECT_EQ(d->ui->cbxDepo->currentIndex(), index);
+        save(*d);
+        EXPECT_EQ(stored("DEPOID"), QString::number(index + 1));
+    }
+}
+
+TEST_F(SettingsDialog, WithRepeatedRowsTheLastMatchingDepotWins) {
+    execSql(folder.databasePath(),
+            {"UPDATE SYS_PROCEDURES SET BODY = 'SELECT * FROM (' || BODY || ') UNION ALL "
+             "SELECT * FROM (' || BODY || ')' WHERE NAME = 'SP_DEPO_MAIN_LIST'"});
+    storeGood({{"DEPOID", "2"}});
+    auto d = open();
+    EXPECT_EQ(d->ui->cbxDepo->count(), 6);
+    EXPECT_EQ(d->ui->cbxDepo->currentIndex(), 4);
+}
+
+TEST_F(SettingsDialog, WithoutDepotRowsTheBoxIsEmptyAndKayitKeepsTheStoredDepot) {
+    execSql(folder.databasePath(), {"DELETE FROM DEPO_MAIN"});
+    storeGood({{"DEPOID", "3"}, {"USERID", "1"}});
+    auto d = open();
+    unlock(*d);
+    EXPECT_TRUE(d->ui->pnlOther->isEnabled());
+    EXPECT_EQ(d->ui->cbxDepo->count(), 0);
+    EXPECT_EQ(d->ui->cbxDepo->currentIndex(), -1);
+    save(*d);
+    EXPECT_EQ(stored("DEPOID"), "3");
+    EXPECT_EQ(stored("USERID"), "1");
+    EXPECT_EQ(restarts, std::vector<bool>{true});
+}
+
+// ---- printers ----
+
+TEST_F(SettingsDialog, PrinterChoiceByNameElseByIndex) {
+    struct Case {
+        QStringList printers;
+        std::optional<QString> name, index;
+        int selected;
+    };
+    const Case cases[] = {
+        {kPrinters, "HP LaserJet", "2", 1},
+        {kPrinters, "hp laserjet", std::nullopt, -1},
+        {kPrinters, "Canon", "0", -1},
+        {kPrinters, "", "7", -1},
+        {kPrinters, "", "3", -1},
+        {kPrinters, "", "-1", -1},
+        {kPrinters, "", "abc", 0},
+        {kPrinters, "", "$2", 2},
+        {kPrinters, std::nullopt, std::nullopt, 0},
+        {{}, "HP LaserJet", "1", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.printers.join(',') + " / " + c.name.value_or("<missing>") + " / " +
+                      c.index.value_or("<missing>"))
+                         .toStdString());
+        print::setPrinterListOverride(c.printers);
+        storeGood({{"BARKODPRINTER", c.name}, {"BARKODPRINTERINDEX", c.index}});
+        auto d = open();
+        EXPECT_EQ(d->ui->cbxPrinter->count(), c.printers.size());
+        EXPECT_EQ(d->ui->cbxPrinter->currentIndex(), c.selected);
+        save(*d);
+        EXPECT_EQ(stored("BARKODPRINTERINDEX"), QString::number(c.selected));
+        EXPECT_EQ(stored("BARKODPRINTER"), c.selected >= 0 ? c.printers[c.selected] : "");
+    }
+}
+
+// ---- user ----
+
+TEST_F(SettingsDialog, KayitStoresTheHiddenUserIdNotTheShownCode) {
+    const std::pair<QString, QString> cases[] = {{"2", "KASA1"}, {"999", ""}, {"abc", ""}};
+    for (const auto& [userId, code] : cases) {
+        SCOPED_TRACE(userId.toStdString());
+        storeGood({{"USERID", userId}});
+        auto d = open();
+        unlock(*d);
+        EXPECT_EQ(d->ui->edtUserCode->text(), code);
+        QTest::keyClicks(d->ui->edtUserCode, "X");
+        save(*d);
+        EXPECT_EQ(stored("USERID"), userId);
+    }
+}
+
+TEST_F(SettingsDialog, AChangedUserIdLooksTheCodeUpAndTheSameIdDoesNot) {
+    storeGood({{"USERID", "1"}});
+    auto d = open();
+    EXPECT_EQ(d->ui->edtUserCode->text(), "ADMIN");
+
+    // What the user list writes on Tamam: the code, then the ID.
+    const auto choose = [&](const QString& code, const QString& id) {
+        const quint64 before = d->ConnDB.statementCount();
+        d->ui->edtUserCode->setText(code);
+        d->ui->edtUserID->setText(id);
+        return d->ConnDB.statementCount() - before;
+    };
+    EXPECT_EQ(choose("kasa1 from the list", "2"), 2u); // parameter refresh and call
+    EXPECT_EQ(d->ui->edtUserCode->text(), "KASA1");
+    EXPECT_EQ(choose("kasa1 from the list", "2"), 0u);
+    EXPECT_EQ(d->ui->edtUserCode->text(), "kasa1 from the list");
+    EXPECT_EQ(choose("", ""), 0u); // an empty ID looks nothing up
+}
+
+// ---- port box ----
+
+TEST_F(SettingsDialog, ThePortBoxTakesFourTypedCharactersAndKeepsALongerStoredPort) {
+    struct Case {
+        QString storedPort;
+        std::function<void(QLineEdit*)> edit;
+        QString result;
+    };
+    const Case cases[] = {
+        {"", [](QLineEdit* e) { QTest::keyClicks(e, "ABCDE"); }, "ABCD"},
+        {"", [](QLineEdit* e) { e->insert("123456"); }, "1234"},
+        {"LPT", [](QLineEdit* e) { e->insert("12"); }, "LPT1"},
+        {"COM10",
+         [](QLineEdit* e) {
+             e->end(false);
+             QTest::keyClicks(e, "5");
+         },
+         "COM10"},
+        {"COM10",
+         [](QLineEdit* e) {
+             e->end(false);
+             QTest::keyClick(e, Qt::Key_Backspace);
+             QTest::keyClick(e, Qt::Key_Backspace);
+             QTest::keyClicks(e, "9X");
+         },
+         "COM9"},
+        {"COM10", [](QLineEdit*) {}, "COM10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storedPort.toStdString() + " -> " + c.result.toStdString());
+        storeGood({{"BARKODPORT", c.storedPort}});
+        auto d = open();
+        unlock(*d);
+        EXPECT_EQ(d->ui->edtBarkodPort->text(), c.storedPort);
+        c.edit(d->ui->edtBarkodPort);
+        EXPECT_EQ(d->ui->edtBarkodPort->text(), c.result);
+        save(*d);
+        EXPECT_EQ(stored("BARKODPORT"), c.result);
+    }
+}
+
+// ---- window ----
+
+TEST_F(SettingsDialog, MovedItSpringsBackToTheCorner) {
+    auto d = open();
+    d->move(120, 80);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d->pos(), QPoint(0, 0));
+}
+
+TEST_F(SettingsDialog, KapatAndTheCloseBoxEndTheRunWithoutWriting) {
+    storeGood({{"DEPOID", "2"}});
+    const QString before = folder.readIni();
+    for (const char* button : {"sBitBtn1", "btnCancel", "close box"}) {
+        SCOPED_TRACE(button);
+        auto d = open();
+        unlock(*d);
+        d->ui->cbxDepo->setCurrentIndex(0);
+        if (QString(button) == "close box")
+            d->close();
+        else
+            QTest::mouseClick(d->findChild<QPushButton*>(button), Qt::LeftButton);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(folder.readIni(), before);
+    EXPECT_TRUE(restarts.empty());
+}
+
+// Runs `handle` on the next modal settings dialog, inside its modal run.
+void onNextSettingsDialog(std::function<void(TfrmSettings&)> handle) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, handle] {
+        if (auto* d = qobject_cast<TfrmSettings*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            handle(*d);
+        }
+    });
+    timer->start(10);
+}
+
+TEST_F(SettingsDialog, EachOpeningFromTheFrameIsLockedAndReadsTheFileAgain) {
+    storeGood({{"BARKODPORT", "COM1"}});
+    TFrameSettings frame;
+    EXPECT_EQ(frame.btnSettings->text(), "Program Ayarları");
+
+    std::vector<std::pair<bool, QString>> seen; // locked, port
+    const auto look = [&](TfrmSettings& d) {
+        seen.emplace_back(!d.ui->pnlSettings->isVisible(), d.ui->edtBarkodPort->text());
+        EXPECT_EQ(d.objectName(), "frmSettings");
+        unlock(d);
+        d.ui->edtBarkodPort->setText("LPT2");
+        QTest::mouseClick(d.ui->btnCancel, Qt::LeftButton);
+    };
+    onNextSettingsDialog(look);
+    QTest::mouseClick(frame.btnSettings, Qt::LeftButton);
+    WriteIniValue("DB", "BARKODPORT", "COM2");
+    onNextSettingsDialog(look);
+    QTest::mouseClick(frame.btnSettings, Qt::LeftButton);
+
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, QString>>{{true, "COM1"}, {true, "COM2"}}));
+    EXPECT_EQ(stored("BARKODPORT"), "COM2");
+}
+
+// ---- start-up ----
+
+TEST_F(SettingsDialog, StartUpGiveUpsShowTheLockedDialog) {
+    struct Case {
+        std::vector<IniKey> keys;
+        QString message;
+    };
+    const QString connStr = folder.connectionString();
+    const Case cases[] = {
+        {{}, kNoConnection},
+        {{{"CONNSTR", connStr}, {"USERID", "99"}}, "Kullanıcı Seçimi Yapılmamış.!"},
+        {{{"CONNSTR", connStr}, {"USERID", "1"}, {"DEPOID", "99"}}, "Depo Seçimi Yapılmamış.!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        store(c.keys);
+        messages.shown.clear();
+        size_t messagesBeforeDialog = 99;
+        bool locked = false;
+        QString shownConnStr;
+        onNextSettingsDialog([&](TfrmSettings& d) {
+            messagesBeforeDialog = messages.shown.size();
+            locked = !d.ui->pnlSettings->isVisible();
+            shownConnStr = d.ui->edtConnStr->text();
+            QTest::mouseClick(d.ui->sBitBtn1, Qt::LeftButton);
+        });
+        TStartupHooks hooks;
+        hooks.ShowSettingsDialog = ShowSettingsDialogModal;
+        EXPECT_FALSE(RunStartupSequence(hooks));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.message);
+        EXPECT_EQ(messagesBeforeDialog, 1u);
+        EXPECT_TRUE(locked);
+        EXPECT_EQ(shownConnStr, stored("CONNSTR") == "<missing>" ? "" : stored("CONNSTR"));
+        EXPECT_TRUE(restarts.empty());
+        delete User;
+        User = nullptr;
+        delete dmdPrj;
+    }
+}
+
+// A real program: start-up gives up, the dialog saves, the program starts again with the same
+// command line from its folder and the first process ends with exit code 1.
+TEST(SettingsRestart, KayitInTheDialogOfAGiveUpRestartsTheProgram) {
+    QTemporaryDir dir;
+    const QString probe = dir.filePath("settings_probe");
+    ASSERT_TRUE(QFile::copy(SETTINGS_PROBE, probe));
+    QFile::setPermissions(probe, QFile::permissions(SETTINGS_PROBE));
+    QTemporaryDir work;
+    const QString out = work.filePath("probe.txt");
+    const QString connStr = "Provider=SQLite;Data Source=demo.sqlite";
+
+    QProcess p;
+    p.setWorkingDirectory(work.path());
+    // The restarted program outlives this pipe's reader: no pipes.
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(probe, {out, connStr});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+
+    QStringList lines;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+        QFile f(out);
+        if (f.open(QIODevice::ReadOnly))
+            lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        if (lines.size() >= 6)
+            break;
+        QThread::msleep(50);
+    }
+    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "first");
+    EXPECT_EQ(lines[1], "message: " + kNoConnection);
+    EXPECT_EQ(lines[2], "dialog locked");
+    EXPECT_EQ(lines[3], "message: Kaydetmek istiyor musunuz?");
+    EXPECT_EQ(lines[4], QFileInfo(probe).canonicalPath());
+    EXPECT_EQ(lines[5], probe + "|" + out + "|" + connStr + "|");
+
+    QFile ini(dir.filePath("Ayarlar.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(ini.readAll()), "[DB]\r\nCONNSTR=" + connStr + "\r\n");
+}
+
+} // namespace

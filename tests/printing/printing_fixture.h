@@ -1,0 +1,36 @@
+#pragma once
+#include "core/dmMain.h"
+#include "tests/support/recording_launcher.h"
+#include "tests/support/program_folder.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+// A temporary program folder that is also the current folder, Turkish regional settings, a
+// fixed clock, a recording process launcher and the data module on a fresh copy of the demo
+// database.
+class PrintingTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString path(const QString& name) const { return folder.path(name); }
+    void writeFile(const QString& name, const QByteArray& bytes) const;
+    QByteArray readFile(const QString& name) const;
+    void setIni(const QString& key, const QString& value) const;
+    // Runs SQL on the database copy; query() gives the first column of the first row.
+    void exec(const QStringList& statements) const;
+    QString query(const QString& select) const;
+    // The result of a SELECT, run as a procedure of its own on ConnMain.
+    std::unique_ptr<db::StoredProc> openSelect(const QString& select);
+
+    ProgramFolder folder;
+    std::unique_ptr<TdmdPrj> dm;
+    RecordingLauncher launcher;
+
+  private:
+    QString oldCwd_;
+    int procCount_ = 0;
+};

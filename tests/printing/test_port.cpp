@@ -1,0 +1,97 @@
+#include "platform/print/port.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PortDevicePath, WindowsPortNamesTable) {
+    const struct {
+        const char* port;
+        const char* device;
+    } cases[] = {
+        {"LPT1", "/dev/lp0"},
+        {"lpt9", "/dev/lp8"},
+        {"PRN", "/dev/lp0"},
+        {"prn", "/dev/lp0"},
+        {"COM1", "/dev/ttyS0"},
+        {"Com9", "/dev/ttyS8"},
+        {"USB001", "/dev/usb/lp0"},
+        {"usb012", "/dev/usb/lp11"},
+        {"LPT0", ""},
+        {"LPT10", ""},
+        {"COM", ""},
+        {"USB000", ""},
+        {"USB1", ""},
+        {"LPT1:", ""},
+        {" LPT1", ""},
+        {"port.out", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(print::portDevicePath(QString::fromUtf8(c.port)), QString::fromUtf8(c.device))
+            << c.port;
+}
+
+class PortSend : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        oldCwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        QFile f(dir.filePath("Barkod.Txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    void TearDown() override { QDir::setCurrent(oldCwd); }
+    QByteArray read(const QString& name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir dir;
+    QString oldCwd;
+    const QByteArray data{"^XA\r\n^FDabc^FS\r\n^XZ\r\n"};
+};
+
+TEST_F(PortSend, OtherNamesAreFilesRelativeToTheCurrentFolderAndReplaced) {
+    QFile old(dir.filePath("PORT.OUT"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(200, 'x'));
+    old.close();
+    EXPECT_TRUE(print::sendFileToPort(dir.filePath("Barkod.Txt"), "PORT.OUT"));
+    EXPECT_EQ(read("PORT.OUT"), data);
+}
+
+TEST_F(PortSend, TheFileItselfKeepsItsBytes) {
+    EXPECT_TRUE(print::sendFileToPort(dir.filePath("Barkod.Txt"), "Barkod.Txt"));
+    EXPECT_EQ(read("Barkod.Txt"), data);
+}
+
+TEST_F(PortSend, FailsWithoutATarget) {
+    const QString src = dir.filePath("Barkod.Txt");
+    ASSERT_FALSE(QFile::exists("/dev/lp8"));
+    EXPECT_FALSE(print::sendFileToPort(src, "LPT9")); // missing device, never created
+    EXPECT_FALSE(QFile::exists("/dev/lp8"));
+    EXPECT_FALSE(print::sendFileToPort(src, "usb999"));
+    EXPECT_FALSE(print::sendFileToPort(src, ""));
+    QDir(dir.path()).mkdir("folder");
+    EXPECT_FALSE(print::sendFileToPort(src, "folder"));
+    EXPECT_FALSE(print::sendFileToPort(src, "missing/PORT.OUT"));
+    EXPECT_FALSE(print::sendFileToPort(dir.filePath("nothing.txt"), "PORT.OUT"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("PORT.OUT")));
+}
+
+TEST(PortSendDevice, ShortWriteFails) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("Barkod.Txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_FALSE(print::sendFileToPort(f.fileName(), "/dev/full"));
+}
+
+} // namespace
