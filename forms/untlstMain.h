@@ -85,7 +85,6 @@ class TfrmlstMain : public QDialog {
     QLineEdit* FindSearchBox(QStringView AName) const;
     // The generated search boxes in the order of creation.
     QList<QLineEdit*> SearchBoxes() const;
-    bool IsTransferRunning() const { return transferRunning_; }
 
   protected:
     // Loads the layout only; the derived list sets its parts and then calls Create.
