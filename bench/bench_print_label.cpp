@@ -3,7 +3,12 @@
 #include "core/dmMain.h"
 #include "core/untGeneral.h"
 #include "platform/os/paths.h"
+#include "platform/os/regional.h"
+#include "platform/print/printer_list.h"
+#include "platform/report/print_target.h"
 #include "printing/untLabelPrint.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +81,73 @@ BENCHMARK(BM_PrintCommandLabel)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+long residentKiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// One label on the report path, printed to a PDF file; the last run makes 1,000 labels and
+// reports the growth of the resident memory after the first 100.
+void BM_PrintReportLabel(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("bench.sqlite");
+    if (!QFile::copy(QStringLiteral(PILVONEX_BENCH_DB), db)) {
+        state.SkipWithError("no benchmark database");
+        return;
+    }
+    const QString code =
+        queryText(db, "SELECT STOKKODU FROM STOK_MAIN ORDER BY ID LIMIT 1 OFFSET 50001");
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QDir(dir.path()).mkpath("demo");
+    for (const char* n : {"raf_etiketi.fr3", "indirim_etiketi.fr3"})
+        QFile::copy(QStringLiteral(PILVONEX_SOURCE_DIR "/demo/") + n,
+                    dir.filePath(QStringLiteral("demo/") + n));
+    os::setExecutableDirOverride(dir.path());
+    print::setPrinterListOverride(QStringList());
+    report::setPrintTargetOverride(report::pdfFileTarget(dir.filePath("label.pdf")));
+    {
+        TdmdPrj dm;
+        dmdPrj = &dm;
+        dm.ConnMain.setConnectionString("Provider=SQLite;Data Source=" + db);
+        QString msg;
+        long rss = 0;
+        int n = 0;
+        for (auto _ : state) {
+            PrintBarcodeLabel(code, 1, 2, 1, 12.5, 0, -1, msg);
+            if (++n == 100)
+                rss = residentKiB();
+        }
+        if (!QFile::exists(dir.filePath("label.pdf")))
+            state.SkipWithError("no PDF written");
+        if (n >= 1000)
+            state.counters["rss_growth_KiB"] = static_cast<double>(residentKiB() - rss);
+    }
+    report::setPrintTargetOverride(nullptr);
+    print::clearPrinterListOverride();
+    os::setExecutableDirOverride(QString());
+    QDir::setCurrent(oldCwd);
+}
+
+BENCHMARK(BM_PrintReportLabel)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_PrintReportLabel)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1000)
+    ->Name("BM_PrintReportLabel/1000_labels");
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    os::setRegionalSettings(os::turkishRegionalSettings());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

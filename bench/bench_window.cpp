@@ -7,7 +7,7 @@
 #include "platform/os/ansi_codec.h"
 #include "platform/os/paths.h"
 #include "platform/os/regional.h"
-#include "platform/print/printers.h"
+#include "platform/print/printer_list.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
 #include "ui_untMain.h"

@@ -1,7 +1,7 @@
 #include "forms/printer_choice.h"
 
 #include "core/untGeneral.h"
-#include "platform/print/printers.h"
+#include "platform/print/printer_list.h"
 
 #include <QComboBox>
 

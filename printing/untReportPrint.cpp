@@ -1,11 +1,113 @@
 #include "printing/untReportPrint.h"
 
+#include "core/untGeneral.h"
 #include "platform/db/stored_proc.h"
+#include "platform/print/printer_list.h"
+#include "platform/report/dataset.h"
+#include "platform/report/report.h"
+#include "platform/ui/message_box.h"
 
-// Placeholder until the report layer is in: the label is not drawn.
-void PrintReportLabel(const QString& /*AFileName*/, db::StoredProc& ARow, db::StoredProc& APromo,
-                      int /*APrinterIndex*/, QString& AMsg) {
+#include <QFileInfo>
+#include <memory>
+
+QString IndirimliFiyat;
+QString IndirimTutari;
+
+void TFr::frxReportGetValue(const QString& VarName, QVariant& Value) {
+    if (VarName == QLatin1String("INDIRIMLIFIYAT"))
+        Value = IndirimliFiyat;
+    if (VarName == QLatin1String("INDIRIMTUTARI"))
+        Value = IndirimTutari;
+}
+
+namespace {
+
+// The open article row as the report's dataset.
+class StoredProcDataSet : public report::DataSet {
+  public:
+    StoredProcDataSet(db::StoredProc& proc, const QString& userName)
+        : report::DataSet(userName), proc_(proc) {}
+    int recordCount() const override { return proc_.recordCount(); }
+    void first() override { proc_.first(); }
+    void next() override { proc_.next(); }
+    bool eof() const override { return proc_.eof(); }
+    bool hasField(const QString& field) const override { return proc_.findField(field); }
+    QString displayText(const QString& field) const override {
+        return proc_.fieldByName(field).asString();
+    }
+    QVariant value(const QString& field) const override { return proc_.fieldByName(field).value(); }
+
+  private:
+    db::StoredProc& proc_;
+};
+
+// Closes both rows however the label ends.
+struct RowsCloser {
+    db::StoredProc& row;
+    db::StoredProc& promo;
+    ~RowsCloser() {
+        row.close();
+        promo.close();
+    }
+};
+
+} // namespace
+
+void PrintReportLabel(const QString& AFileName, db::StoredProc& ARow, db::StoredProc& APromo,
+                      int APrinterIndex, QString& AMsg) {
     AMsg.clear();
-    ARow.close();
-    APromo.close();
+    const RowsCloser closer{ARow, APromo};
+
+    // 1. discount texts of this label
+    IndirimliFiyat = FormatAmount(APromo.fieldByName(u"INDIRIMLIFIYAT").asFloat());
+    IndirimTutari = FormatAmount(APromo.fieldByName(u"INDIRIMTUTARI").asFloat());
+
+    // 2-5. report, handler and the article row as "dsBarkod"
+    auto frxReport = std::make_unique<report::Report>();
+    auto fr = std::make_unique<TFr>();
+    frxReport->setOnGetValue([h = fr.get()](const QString& name, QVariant& value) {
+        h->frxReportGetValue(name, value);
+    });
+    auto adapter = std::make_unique<StoredProcDataSet>(ARow, QStringLiteral("dsBarkod"));
+    frxReport->clearDataSets();
+    frxReport->clear();
+    frxReport->addDataSet(adapter.get());
+
+    // 6. template
+    if (QFileInfo(AFileName).isFile())
+        frxReport->loadFromFile(AFileName);
+    else
+        ui::showPlainMessage(AFileName + QStringLiteral(" Bulunamadı."));
+
+    // 7. printer
+    const QStringList printers = print::installedPrinterNames();
+    if (!printers.isEmpty()) {
+        try {
+            if (APrinterIndex < 0 || APrinterIndex >= printers.size())
+                throw std::out_of_range(QStringLiteral("Liste indeksi sınırların dışında (%1)")
+                                            .arg(APrinterIndex)
+                                            .toStdString());
+            const QString name = printers.at(APrinterIndex);
+            if (frxReport->printerName() != name) {
+                frxReport->setPrinterName(name);
+                frxReport->selectPrinter();
+            }
+        } catch (const std::exception& e) {
+            ui::showPlainMessage(
+                QStringLiteral("Barkod Basımında Hata : ") + QString::fromUtf8(e.what()) +
+                QStringLiteral("\r\nLütfen Yönetim Programından Barkod Yazıcı Seçimini Kontrol "
+                               "Ediniz.!"));
+        }
+    }
+
+    // 8-10. prepare and print without dialog or progress
+    frxReport->prepare();
+    frxReport->printOptions().showDialog = false;
+    frxReport->printOptions().showProgress = false;
+    frxReport->print();
+
+    // 11. release in order; the rows are closed on the way out
+    fr.reset();
+    adapter.reset();
+    frxReport.reset();
 }

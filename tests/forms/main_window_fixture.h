@@ -4,7 +4,7 @@
 #include "core/untGeneral.h"
 #include "forms/untMain.h"
 #include "platform/os/regional.h"
-#include "platform/print/printers.h"
+#include "platform/print/printer_list.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/recording_messages.h"
 

@@ -87,7 +87,7 @@ TEST_F(MainWindowTest, PrinterChoiceFromTheSettings) {
 }
 
 TEST_F(MainWindowTest, KapatStoresThePrinterChoiceAndClosingFreesTheRecords) {
-    print::setPrinterListOverride({});
+    print::setPrinterListOverride(QStringList());
     start();
     createWindow();
     frm->show();

@@ -4,7 +4,7 @@
 #include "forms/untFrameSettings.h"
 #include "forms/untSettings.h"
 #include "platform/ini/ini_file.h"
-#include "platform/print/printers.h"
+#include "platform/print/printer_list.h"
 #include "platform/ui/connection_dialog.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/recording_messages.h"

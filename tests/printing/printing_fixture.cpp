@@ -22,7 +22,7 @@ void PrintingTest::SetUp() {
 void PrintingTest::TearDown() {
     dm.reset();
     os::setClock({});
-    os::reloadRegionalSettings();
+    os::clearRegionalSettingsOverride();
     QDir::setCurrent(oldCwd_);
 }
 

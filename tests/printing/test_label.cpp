@@ -1,5 +1,7 @@
 #include "core/dmMain.h"
 #include "platform/db/stored_proc.h"
+#include "platform/print/printer_list.h"
+#include "platform/report/print_target.h"
 #include "printing/untLabelPrint.h"
 #include "tests/printing/printing_fixture.h"
 
@@ -171,13 +173,19 @@ TEST_F(Label, ExtensionChoosesThePathTable) {
         {"sub.d/label.Fr3", true}, {"label.fr3.bak", false}, {"label", false},
         {"sub.fr3/label", false},  {"sub.d/label", false},   {"label.fr3x", false},
     };
+    // Report labels go nowhere here: no printer, and pages to a PDF in the folder.
+    print::setPrinterListOverride(QStringList());
+    report::setPrintTargetOverride(report::pdfFileTarget(path("label.pdf")));
     for (const auto& c : cases) {
-        writeFile(c.file, "[STOKKODU]");
+        writeFile(c.file, c.report ? "<TfrxReport><TfrxReportPage Name=\"Page1\"/></TfrxReport>"
+                                   : "[STOKKODU]");
         setLabelFile(1, 1, c.file);
         EXPECT_EQ(print(), "") << c.file;
         EXPECT_EQ(readFile("Barkod.Txt"), c.report ? "<missing>" : (code + "\r\n").toLatin1())
             << c.file;
     }
+    report::setPrintTargetOverride(nullptr);
+    print::clearPrinterListOverride();
 }
 
 TEST_F(Label, SendingFailure) {

@@ -1,0 +1,27 @@
+#pragma once
+#include "platform/report/dataset.h"
+#include "platform/report/display_format.h"
+#include "platform/report/prepared_page.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace report {
+
+using GetValueHandler = std::function<void(const QString& varName, QVariant& value)>;
+
+struct EngineInput {
+    std::shared_ptr<const Template> source;
+    std::vector<DataSet*> dataSets; // the enabled datasets, found by user name
+    GetValueHandler onGetValue;
+    FormatSettings settings;
+};
+
+// Lays the template's bands out page by page, once per record of each data band, and takes
+// the values of every object.
+PreparedReport buildPages(const EngineInput& input);
+
+} // namespace report

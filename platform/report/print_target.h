@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+namespace report {
+
+class Report;
+
+// Where printed pages go.
+class PrintTarget {
+  public:
+    virtual ~PrintTarget() = default;
+    // Sends the report's prepared pages; printerName is empty for the system's default printer.
+    virtual void print(const Report& report, const QString& printerName, int copies) = 0;
+};
+
+// Qt PrintSupport: the CUPS queue of that name, no dialog, no progress.
+std::shared_ptr<PrintTarget> systemPrinterTarget();
+// A PDF file at path, whatever the printer name.
+std::shared_ptr<PrintTarget> pdfFileTarget(const QString& path, int resolution = 600);
+
+// Sends every report's pages to `target` instead of the printers (tests); null undoes it.
+void setPrintTargetOverride(std::shared_ptr<PrintTarget> target);
+std::shared_ptr<PrintTarget> printTargetOverride();
+
+} // namespace report

@@ -1,0 +1,121 @@
+#include "platform/print/printer_list.h"
+#include "platform/report/report.h"
+#include "report_test_support.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace report;
+using testsupport::corpusDir;
+using testsupport::demoPath;
+using testsupport::labelTemplate;
+using testsupport::MemoryDataSet;
+
+namespace {
+
+class RecordingTarget : public PrintTarget {
+  public:
+    void print(const Report& r, const QString& printerName, int copies) override {
+        printers << printerName;
+        pages.push_back(r.pageCount());
+        this->copies = copies;
+    }
+    QStringList printers;
+    std::vector<int> pages;
+    int copies = 0;
+};
+
+} // namespace
+
+TEST(PrinterList, OverrideReplacesTheInstalledList) {
+    {
+        print::ScopedPrinterList printers({"Zebra", "argox", "Brother"});
+        EXPECT_EQ(print::installedPrinterNames(), (QStringList{"Zebra", "argox", "Brother"}));
+        EXPECT_EQ(print::defaultPrinterName(), "Zebra");
+    }
+    {
+        print::ScopedPrinterList none({});
+        EXPECT_TRUE(print::installedPrinterNames().isEmpty());
+        EXPECT_TRUE(print::defaultPrinterName().isEmpty());
+    }
+    // The system list comes back in one stable order.
+    const QStringList system = print::installedPrinterNames();
+    EXPECT_EQ(system, print::installedPrinterNames());
+    for (int i = 1; i < system.size(); ++i)
+        EXPECT_LE(QString::compare(system[i - 1], system[i], Qt::CaseInsensitive), 0);
+}
+
+TEST(ReportPrinting, PrinterNameComesFromTheTemplate) {
+    Report r;
+    EXPECT_EQ(r.printerName(), "Default");
+    r.loadFromFile(demoPath("raf_etiketi.fr3"));
+    EXPECT_EQ(r.printerName(), "Default");
+    r.loadFromData(labelTemplate("").replace("<TfrxReport Version=\"6.9.3\">",
+                                             "<TfrxReport PrintOptions.Printer=\"\\\\srv\\TE200\" "
+                                             "PrintOptions.Copies=\"2\">"),
+                   "printer.fr3");
+    EXPECT_EQ(r.printerName(), "\\\\srv\\TE200");
+    EXPECT_EQ(r.printOptions().copies, 2);
+}
+
+TEST(ReportPrinting, SelectPrinterNeedsAnInstalledName) {
+    print::ScopedPrinterList printers({"Argox", "Zebra"});
+    Report r;
+    r.setPrinterName("Zebra");
+    EXPECT_NO_THROW(r.selectPrinter());
+    EXPECT_EQ(r.targetPrinterName(), "Zebra");
+    r.setPrinterName("zebra"); // exact names only
+    try {
+        r.selectPrinter();
+        FAIL() << "no error";
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(e.message().contains("zebra")) << e.what();
+    }
+    EXPECT_EQ(r.targetPrinterName(), ""); // the default printer
+}
+
+TEST(ReportPrinting, PrintSendsPreparedPagesToTheTarget) {
+    print::ScopedPrinterList printers({"Argox", "Zebra"});
+    auto target = std::make_shared<RecordingTarget>();
+    setPrintTargetOverride(target);
+    MemoryDataSet ds("dsBarkod", {"STOKADI", "FIYAT", "BARKOD"},
+                     {{"A", 1.0, "8690000000012"}, {"B", 2.0, "8690000000012"}});
+    Report r;
+    r.addDataSet(&ds);
+    r.loadFromFile(demoPath("raf_etiketi.fr3"));
+    r.setPrinterName("Zebra");
+    r.selectPrinter();
+    r.prepare();
+    r.prepare(); // afresh, not added to the first pages
+    EXPECT_EQ(r.pageCount(), 2);
+    r.print();
+
+    Report empty; // no template: nothing goes out
+    empty.print();
+    setPrintTargetOverride(nullptr);
+
+    EXPECT_EQ(target->printers, QStringList{"Zebra"});
+    EXPECT_EQ(target->pages, std::vector<int>{2});
+    EXPECT_EQ(target->copies, 1);
+}
+
+TEST(ReportPrinting, PdfTargetWritesOnePagePerLabel) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("out.pdf");
+    MemoryDataSet ds("dsBarkod", {"STOKADI", "FIYAT", "BARKOD"},
+                     {{"A", 1.0, "8690000000012"}, {"B", 2.0, ""}, {"C", 3.0, "x"}});
+    Report r;
+    r.addDataSet(&ds);
+    r.loadFromFile(demoPath("indirim_etiketi.fr3"));
+    r.setPrintTarget(pdfFileTarget(pdf));
+    r.print(); // prepares first
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
+    if (!testsupport::haveTool("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo is not installed";
+    const QString info = testsupport::runTool("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages: +3\n"))) << info.toStdString();
+}

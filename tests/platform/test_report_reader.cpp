@@ -1,0 +1,371 @@
+#include "platform/report/fr3_reader.h"
+#include "platform/report/report.h"
+#include "report_test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace report;
+using testsupport::corpusDir;
+using testsupport::demoPath;
+using testsupport::labelTemplate;
+
+namespace {
+
+const View& onlyView(const Template& t) {
+    EXPECT_EQ(t.pages.size(), 1u);
+    EXPECT_EQ(t.pages[0].bands.size(), 1u);
+    EXPECT_EQ(t.pages[0].bands[0].views.size(), 1u);
+    return *t.pages[0].bands[0].views[0];
+}
+
+std::shared_ptr<Template> readObjects(const QString& objects) {
+    return readTemplate(labelTemplate(objects), QStringLiteral("fixture.fr3"));
+}
+
+QString corpusFile(const QString& name) {
+    return QDir(corpusDir()).filePath(name);
+}
+
+#define REQUIRE_CORPUS()                                                                           \
+    if (corpusDir().isEmpty()) {                                                                   \
+        GTEST_SKIP() << "the .fr3 corpus (../shared/fr3-corpus beside the source tree) is absent"; \
+    }
+
+} // namespace
+
+TEST(Fr3Reader, ShelfLabelDemo) {
+    const auto t = readTemplateFile(demoPath("raf_etiketi.fr3"));
+    ASSERT_EQ(t->pages.size(), 1u);
+    const Page& p = t->pages[0];
+    EXPECT_DOUBLE_EQ(p.paperWidth, 50);
+    EXPECT_DOUBLE_EQ(p.paperHeight, 30);
+    EXPECT_DOUBLE_EQ(p.leftMargin, 0);
+    EXPECT_DOUBLE_EQ(p.topMargin, 0);
+    ASSERT_EQ(p.bands.size(), 1u);
+    const Band& band = p.bands[0];
+    EXPECT_EQ(band.type, BandType::MasterData);
+    EXPECT_EQ(band.dataSetName, "dsBarkod");
+    EXPECT_NEAR(band.rect.height(), 30 * kPxPerMm, 0.01);
+    ASSERT_EQ(band.views.size(), 4u);
+
+    const auto& name = static_cast<const MemoView&>(*band.views[0]);
+    EXPECT_EQ(name.type, ViewType::Memo);
+    EXPECT_EQ(name.text, "[dsBarkod.\"STOKADI\"]");
+    EXPECT_EQ(name.dataField, "STOKADI");
+    EXPECT_EQ(name.font.name, "Arial");
+    EXPECT_EQ(name.font.height, -13);
+    EXPECT_TRUE(name.font.bold);
+    EXPECT_EQ(name.hAlign, HAlign::Center);
+    EXPECT_EQ(name.vAlign, VAlign::Center);
+
+    const auto& price = static_cast<const MemoView&>(*band.views[2]);
+    ASSERT_EQ(price.formats.size(), 1u);
+    EXPECT_EQ(price.formats[0].kind, DisplayFormat::Kind::Numeric);
+    EXPECT_EQ(price.formats[0].formatStr, "%2.2n");
+    EXPECT_NEAR(price.font.points(), 16.5, 1e-9);
+
+    const auto& code = static_cast<const BarcodeView&>(*band.views[3]);
+    EXPECT_EQ(code.type, ViewType::Barcode);
+    EXPECT_EQ(code.symbology, Symbology::Ean13);
+    EXPECT_DOUBLE_EQ(code.zoom, 1.5);
+    EXPECT_TRUE(code.showText);
+    EXPECT_FALSE(code.calcCheckSum);
+    EXPECT_EQ(t->printerName, "Default");
+    EXPECT_EQ(t->dataSetNames, QStringList{"dsBarkod"});
+}
+
+TEST(Fr3Reader, AttributeValues) {
+    const struct {
+        const char* attrs;
+        std::function<void(const MemoView&)> check;
+    } rows[] = {
+        {R"(Left="18,89765" Top="5.5" Width=" 1 0 " Height="-2,8421709430404E-14")",
+         [](const MemoView& m) {
+             EXPECT_NEAR(m.rect.left(), 18.89765, 1e-9);
+             EXPECT_DOUBLE_EQ(m.rect.top(), 5.5);
+             EXPECT_DOUBLE_EQ(m.rect.width(), 10);
+             EXPECT_NEAR(m.rect.height(), 0, 1e-12);
+         }},
+        {R"(Left="abc" Width="1e400")",
+         [](const MemoView& m) {
+             EXPECT_DOUBLE_EQ(m.rect.left(), 0); // unreadable: the default
+             EXPECT_DOUBLE_EQ(m.rect.width(), 0);
+         }},
+        {R"(Font.Color="255" Fill.BackColor="16777215" Frame.Color="536870911" Frame.Typ="9")",
+         [](const MemoView& m) {
+             EXPECT_EQ(m.font.color, QColor(255, 0, 0));
+             EXPECT_EQ(m.fill.color, QColor(Qt::white));
+             EXPECT_FALSE(m.frame.color.isValid()); // clNone
+             EXPECT_EQ(m.frame.sides, Frame::Left | Frame::Bottom);
+         }},
+        {R"(Font.Color="-16777208" Color="-16777201")",
+         [](const MemoView& m) {
+             EXPECT_EQ(m.font.color, QColor(Qt::black));        // clWindowText
+             EXPECT_EQ(m.fill.color, QColor(0xF0, 0xF0, 0xF0)); // clBtnFace
+         }},
+        {R"(Font.Color="-2147483640" Color="65280")",
+         [](const MemoView& m) {
+             EXPECT_EQ(m.font.color, QColor(Qt::black)); // old system colour form
+             EXPECT_EQ(m.fill.color, QColor(0, 255, 0));
+         }},
+        {R"(ParentFont="False" Font.Name="Courier New" Font.Height="-11" Font.Style="14")",
+         [](const MemoView& m) {
+             EXPECT_EQ(m.font.name, "Courier New");
+             EXPECT_NEAR(m.font.points(), 8.25, 1e-9);
+             EXPECT_FALSE(m.font.bold);
+             EXPECT_TRUE(m.font.italic);
+             EXPECT_TRUE(m.font.underline);
+             EXPECT_TRUE(m.font.strikeOut);
+         }},
+        {R"(Frame.Typ="15" Frame.Width="0,5" Frame.Style="fsDash" BrushStyle="bsCross")",
+         [](const MemoView& m) {
+             EXPECT_EQ(m.frame.sides, 15);
+             EXPECT_DOUBLE_EQ(m.frame.width, 0.5);
+             EXPECT_EQ(m.frame.style, LineStyle::Dash);
+             EXPECT_EQ(m.fill.pattern, Qt::CrossPattern);
+         }},
+        {R"(HAlign="haBlock" VAlign="vaBottom" WordWrap="False" Rotation="-90" GapX="0")",
+         [](const MemoView& m) {
+             EXPECT_EQ(m.hAlign, HAlign::Block);
+             EXPECT_EQ(m.vAlign, VAlign::Bottom);
+             EXPECT_FALSE(m.wordWrap);
+             EXPECT_EQ(m.rotation, 270);
+             EXPECT_DOUBLE_EQ(m.gapX, 0);
+             EXPECT_DOUBLE_EQ(m.gapY, 1);
+         }},
+        {R"(Memo.Text="a&#13;&#10;b&#13;c" ExpressionDelimiters="&#60;%,%&#62;")",
+         [](const MemoView& m) {
+             EXPECT_EQ(m.text, "a\nb\nc");
+             EXPECT_EQ(m.openDelimiter, "<%");
+             EXPECT_EQ(m.closeDelimiter, "%>");
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.attrs);
+        const auto t = readObjects(
+            QStringLiteral("<TfrxMemoView Name=\"M\" %1/>").arg(QString::fromUtf8(row.attrs)));
+        row.check(static_cast<const MemoView&>(onlyView(*t)));
+    }
+}
+
+TEST(Fr3Reader, FontComesFromParentUnlessParentFontIsFalse) {
+    const QByteArray xml = R"(<?xml version="1.0"?>
+<TfrxReport>
+<TfrxReportPage Name="P" Font.Name="Tahoma" Font.Height="-16">
+  <TfrxReportTitle Name="T" Height="20" Font.Style="1">
+    <TfrxMemoView Name="Inherits"/>
+    <TfrxMemoView Name="Own" ParentFont="False" Font.Height="-9"/>
+  </TfrxReportTitle>
+  <TfrxMemoView Name="OnPage"/>
+</TfrxReportPage>
+</TfrxReport>)";
+    const auto t = readTemplate(xml, "fonts.fr3");
+    const Page& p = t->pages[0];
+    const Font& inherits = p.bands[0].views[0]->font;
+    EXPECT_EQ(inherits.name, "Tahoma");
+    EXPECT_EQ(inherits.height, -16);
+    EXPECT_TRUE(inherits.bold);
+    const Font& own = p.bands[0].views[1]->font;
+    EXPECT_EQ(own.name, "Arial"); // the engine's default font
+    EXPECT_EQ(own.height, -9);
+    EXPECT_FALSE(own.bold);
+    ASSERT_EQ(p.views.size(), 1u);
+    EXPECT_EQ(p.views[0]->font.name, "Tahoma");
+}
+
+TEST(Fr3Reader, FormatsListAndVariables) {
+    const QByteArray xml = R"(<?xml version="1.0"?>
+<TfrxReport>
+<Variables>
+  <item Name=" Category"/>
+  <item Name="UserName" Value="'Nancy'"/>
+  <item Name="NoValue"/>
+</Variables>
+<TfrxReportPage Name="P">
+  <TfrxMemoView Name="M" Text="[a] [b]" DisplayFormat.Kind="fkNumeric">
+    <Formats>
+      <item/>
+      <item FormatStr="#,##0.00" Kind="fkNumeric" DecimalSeparator=","/>
+    </Formats>
+  </TfrxMemoView>
+</TfrxReportPage>
+</TfrxReport>)";
+    const auto t = readTemplate(xml, "formats.fr3");
+    ASSERT_EQ(t->variables.size(), 2u); // the category is no variable
+    EXPECT_EQ(t->variables[0].name, "UserName");
+    EXPECT_EQ(t->variables[0].value, "'Nancy'");
+    EXPECT_FALSE(t->variables[1].hasValue);
+    const auto& m = static_cast<const MemoView&>(*t->pages[0].views[0]);
+    ASSERT_EQ(m.formats.size(), 2u);
+    EXPECT_EQ(m.formats[0].kind, DisplayFormat::Kind::Text);
+    EXPECT_EQ(m.formats[1].formatStr, "#,##0.00");
+    EXPECT_EQ(m.formats[1].decimalSeparator, ",");
+}
+
+TEST(Fr3Reader, InvalidUtf8IsReadAsWindows1252) {
+    QByteArray xml = labelTemplate("");
+    xml.replace("<TfrxReport Version=\"6.9.3\">",
+                "<TfrxReport PrintOptions.Printer=\"Padr\xE3o \x80\">");
+    const auto t = readTemplate(xml, "cp1252.fr3");
+    EXPECT_EQ(t->printerName, QString::fromUtf8("Padrão €"));
+}
+
+TEST(Fr3Reader, ErrorsNameTheFileAndTheProblem) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* problem;
+    } rows[] = {
+        {"broken.fr3", "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage></TfrxReport>",
+         "not well-formed XML"},
+        {"truncated.fr3", "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"P\">",
+         "not well-formed XML"},
+        {"empty.fr3", "", "not well-formed XML"},
+        {"text.fr3", "[Form5.TfrxObjectInspector]\nSplit1=94\n", "not well-formed XML"},
+        {"nopage.fr3", "<?xml version=\"1.0\"?><TfrxReport><TfrxDataPage Name=\"D\"/></TfrxReport>",
+         "no report page"},
+        {"dialog.fr3", "<TfrxReport><TfrxDialogPage Name=\"D\"/></TfrxReport>", "no report page"},
+        {"other.fr3", "<?xml version=\"1.0\"?><html><body/></html>", "not a report template"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            readTemplate(row.bytes, QString::fromUtf8(row.name));
+            ADD_FAILURE() << "no error";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(row.name))) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(row.problem))) << e.what();
+        }
+    }
+}
+
+TEST(Fr3Reader, ReportLoadsMissingFileAsEmptyAndThrowsForDamagedOne) {
+    QTemporaryDir dir;
+    Report r;
+    r.loadFromData(labelTemplate(""), "first.fr3");
+    EXPECT_FALSE(r.loadFromFile(dir.filePath("absent.fr3")));
+    EXPECT_EQ(r.reportTemplate(), nullptr);
+    r.prepare();
+    EXPECT_EQ(r.pageCount(), 0);
+
+    const QString damaged = dir.filePath("damaged.fr3");
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<TfrxReport><TfrxReportPage>");
+    f.close();
+    try {
+        r.loadFromFile(damaged);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(damaged)) << e.what();
+    }
+}
+
+TEST(Fr3Reader, InheritedReportAppliesItsChangesToTheParentBesideIt) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("Base.fr3", R"(<TfrxReport Version="6.7.4" PrintOptions.Printer="Base">
+<Variables><item Name="Titulo" Value="'Base'"/></Variables>
+<TfrxReportPage Name="Page1">
+  <TfrxReportTitle Name="Title" Height="30">
+    <TfrxMemoView Name="Memo1" Text="base text" Width="100"/>
+    <TfrxMemoView Name="Memo2" Text="kept"/>
+  </TfrxReportTitle>
+</TfrxReportPage>
+</TfrxReport>)");
+    write("Child.fr3", R"(<inherited ParentReport="Base.fr3" PrintOptions.Printer="Child">
+<Variables><item InheritedName="Titulo"/><item Name="Extra" Value="1"/></Variables>
+<inherited Name="Page1">
+  <inherited Name="Title">
+    <inherited Name="Memo1" Text="child text"/>
+    <TfrxMemoView Name="Memo3" Text="added"/>
+  </inherited>
+</inherited>
+<TfrxReportPage Name="Page2"><TfrxMemoView Name="Own" Text="own page"/></TfrxReportPage>
+</inherited>)");
+    const auto t = readTemplateFile(dir.filePath("Child.fr3"));
+    EXPECT_EQ(t->printerName, "Child");
+    ASSERT_EQ(t->pages.size(), 2u);
+    const auto& views = t->pages[0].bands[0].views;
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_EQ(static_cast<const MemoView&>(*views[0]).text, "child text");
+    EXPECT_DOUBLE_EQ(views[0]->rect.width(), 100);
+    EXPECT_EQ(static_cast<const MemoView&>(*views[1]).text, "kept");
+    EXPECT_EQ(static_cast<const MemoView&>(*views[2]).text, "added");
+    ASSERT_EQ(t->variables.size(), 2u);
+    EXPECT_EQ(t->pages[1].name, "Page2");
+}
+
+TEST(Fr3Reader, CorpusFilesOfSeveralGenerations) {
+    REQUIRE_CORPUS();
+    {
+        // INI text after the root element.
+        const auto t = readTemplateFile(corpusFile("SLC-Delphi_Vendas_Carne.fr3"));
+        EXPECT_EQ(t->pages[0].dataSetName, "frxDBDS_empresa");
+        EXPECT_TRUE(t->skippedClasses.contains("TfrxGradientView"));
+    }
+    {
+        // Bands in XML order MasterData, ReportTitle, PageHeader, Footer.
+        const auto t = readTemplateFile(corpusFile("gabrielbaltazar_INUTILIZACAONFCE.fr3"));
+        const auto& bands = t->pages[0].bands;
+        ASSERT_EQ(bands.size(), 4u);
+        EXPECT_EQ(bands[0].type, BandType::MasterData);
+        EXPECT_EQ(bands[1].type, BandType::ReportTitle);
+        EXPECT_EQ(bands[2].type, BandType::PageHeader);
+        EXPECT_EQ(bands[3].type, BandType::Footer);
+        EXPECT_TRUE(t->pages[0].endlessHeight);
+    }
+    {
+        const auto t = readTemplateFile(corpusFile("gabrielbaltazar_DANFeNFCe5_00.fr3"));
+        EXPECT_EQ(t->printerName, QString::fromUtf8("PadrÃ£o")); // stored double-encoded
+    }
+    {
+        // Embedded PNG (TPngImage).
+        const auto t = readTemplateFile(corpusFile("shishkinzel_lab_43_25.fr3"));
+        int pictures = 0, decoded = 0;
+        for (const auto& v : t->pages[0].bands[0].views) {
+            if (v->type != ViewType::Picture)
+                continue;
+            ++pictures;
+            decoded += !static_cast<const PictureView&>(*v).image.isNull();
+        }
+        EXPECT_EQ(pictures, 2);
+        EXPECT_EQ(decoded, 1); // the other picture comes from a data field
+    }
+    {
+        // Oldest layout: Memo.Text; every 1-D bar type of the engine's demo.
+        const auto t = readTemplateFile(corpusFile("atlemarkeng_22.FR3"));
+        int barcodes = 0, known = 0;
+        for (const auto& v : t->pages[0].views) {
+            if (v->type == ViewType::Barcode) {
+                ++barcodes;
+                known += static_cast<const BarcodeView&>(*v).knownType;
+            } else {
+                EXPECT_FALSE(static_cast<const MemoView&>(*v).text.isEmpty());
+            }
+        }
+        EXPECT_EQ(barcodes, 23);
+        EXPECT_EQ(known, 23);
+    }
+    {
+        // Inherited report whose parent is not beside it under its saved name.
+        const auto t = readTemplateFile(corpusFile("MukaDavid_Grafico.fr3"));
+        ASSERT_EQ(t->pages.size(), 1u);
+        EXPECT_EQ(t->pages[0].name, "Page2");
+        EXPECT_EQ(t->pages[0].bands[0].columns, 3);
+    }
+    {
+        const auto t = readTemplateFile(corpusFile("bogdanpolak_06-WplatomatQRCode.fr3"));
+        const auto& qr = static_cast<const BarcodeView&>(*t->pages[0].views[0]);
+        EXPECT_EQ(qr.type, ViewType::Barcode2D);
+        EXPECT_EQ(qr.symbology, Symbology::Qr);
+        EXPECT_EQ(qr.text, "12345678"); // HexData, UTF-16LE
+        EXPECT_EQ(qr.errorLevel, 1);
+    }
+}
