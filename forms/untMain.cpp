@@ -6,6 +6,7 @@
 #include "forms/printer_choice.h"
 #include "forms/untFrameDovrane.h"
 #include "forms/untFrameSettings.h"
+#include "forms/untlstStok.h"
 #include "platform/os/regional.h"
 #include "platform/os/strtoint.h"
 #include "platform/ui/application.h"
@@ -241,5 +242,13 @@ void TfrmMain::edtStokIDChange(QObject* /*Sender*/) {
 }
 
 void TfrmMain::edtBarkodButtonClick(QObject* /*Sender*/) {
-    // the article list
+    {
+        // Freed whatever its result, also when the scan road stops with an error.
+        std::unique_ptr<TfrmlstStok> frm(
+            new TfrmlstStok(nullptr, false, QString(), QString(), QString()));
+        if (frm->exec() == QDialog::Accepted)
+            ui->edtStokID->setText(frm->csSubList.currentText(u"ID"));
+    }
+    ui->edtBarkod->selectAll();
+    ui->edtBarkod->setFocus();
 }

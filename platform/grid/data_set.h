@@ -1,0 +1,48 @@
+#pragma once
+#include "platform/grid/data_field.h"
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+namespace grid {
+
+// Records with typed fields and a current record, as grids show them.
+class DataSet : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+    int fieldCount() const { return static_cast<int>(fields_.size()); }
+    DataField& field(int index) { return *fields_[static_cast<size_t>(index)]; }
+    const DataField& field(int index) const { return *fields_[static_cast<size_t>(index)]; }
+    int fieldIndex(QStringView name) const; // letter case ignored; -1 when absent
+    DataField* findField(QStringView name);
+    const DataField* findField(QStringView name) const;
+    DataField& fieldByName(QStringView name); // throws db::DbError when absent
+
+    virtual bool isActive() const = 0;
+    virtual int recordCount() const = 0;
+    // The value of a field on a record, as the field holds it.
+    virtual QVariant value(int record, int field) const = 0;
+    virtual int currentRecord() const = 0; // -1 when there is none
+    virtual void setCurrentRecord(int record) = 0;
+
+    // Deleting records through a grid; a data set that cannot throws db::DbError.
+    virtual bool canDelete() const { return false; }
+    virtual void deleteRecord(int record);
+
+    // The field's value on the current record as text (empty when there is no record).
+    QString currentText(QStringView fieldName) const;
+
+  signals:
+    void dataReset(); // opened, closed or rebuilt
+    void recordsInserted(int first, int last);
+    void recordsRemoved(int first, int last);
+    void currentRecordChanged(int record);
+
+  protected:
+    std::vector<std::unique_ptr<DataField>> fields_;
+};
+
+} // namespace grid
