@@ -1,5 +1,7 @@
 #include "forms/untFrameSettings.h"
 
+#include "platform/ui/handler.h"
+
 #include "forms/untSettings.h"
 
 #include <QPushButton>
@@ -18,7 +20,8 @@ TFrameSettings::TFrameSettings(QWidget* AOwner) : QFrame(AOwner) {
     btnSettings->setFixedHeight(30);
     layout->addWidget(btnSettings);
     layout->addStretch();
-    connect(btnSettings, &QPushButton::clicked, this, [this] { btnSettingsClick(btnSettings); });
+    connect(btnSettings, &QPushButton::clicked, this,
+            [this] { ui::runHandler([&] { btnSettingsClick(btnSettings); }); });
 }
 
 void TFrameSettings::btnSettingsClick(QObject* /*Sender*/) {

@@ -10,6 +10,7 @@
 #include "platform/os/regional.h"
 #include "platform/os/strtoint.h"
 #include "platform/ui/application.h"
+#include "platform/ui/handler.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "printing/untLabelPrint.h"
@@ -35,18 +36,21 @@ TfrmMain::TfrmMain(QWidget* AOwner)
                             [this](QObject* s, QWidget*& f) { sFrameBar2Items0CreateFrame(s, f); });
 
     connect(ui->pgMain, &QTabWidget::currentChanged, this, [this] {
-        if (!creating_)
-            pgMainChange(ui->pgMain);
+        ui::runHandler([&] {
+            if (!creating_)
+                pgMainChange(ui->pgMain);
+        });
     });
-    connect(ui->btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(ui->btnSave); });
+    connect(ui->btnSave, &QPushButton::clicked, this,
+            [this] { ui::runHandler([&] { btnSaveClick(ui->btnSave); }); });
     connect(ui->edtBarkod, &ui::ComboEdit::keyDown, this,
             [this](int& key, Qt::KeyboardModifiers mods) {
-                edtBarkodKeyDown(ui->edtBarkod, key, mods);
+                ui::runHandler([&] { edtBarkodKeyDown(ui->edtBarkod, key, mods); });
             });
     connect(ui->edtBarkod, &ui::ComboEdit::buttonClicked, this,
-            [this] { edtBarkodButtonClick(ui->edtBarkod); });
+            [this] { ui::runHandler([&] { edtBarkodButtonClick(ui->edtBarkod); }); });
     connect(ui->edtStokID, &QLineEdit::textChanged, this,
-            [this] { edtStokIDChange(ui->edtStokID); });
+            [this] { ui::runHandler([&] { edtStokIDChange(ui->edtStokID); }); });
     QCoreApplication::instance()->installEventFilter(this);
 
     // An error in the creation handler is shown; the window is still created.

@@ -4,6 +4,7 @@
 #include "forms/printer_choice.h"
 #include "platform/ui/application.h"
 #include "platform/ui/connection_dialog.h"
+#include "platform/ui/handler.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/typed_length.h"
 #include "platform/ui/window.h"
@@ -45,16 +46,20 @@ TfrmSettings::TfrmSettings(QWidget* AOwner) : QDialog(AOwner), ui(new Ui::TfrmSe
     ui->pnlSettings->setVisible(false);
     ui::limitTypedLength(ui->edtBarkodPort, 4);
 
-    connect(ui->sBitBtn2, &QPushButton::clicked, this, [this] { sBitBtn2Click(ui->sBitBtn2); });
-    connect(ui->sBitBtn1, &QPushButton::clicked, this, [this] { btnCancelClick(ui->sBitBtn1); });
-    connect(ui->btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(ui->btnCancel); });
-    connect(ui->btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(ui->btnSave); });
+    connect(ui->sBitBtn2, &QPushButton::clicked, this,
+            [this] { ui::runHandler([&] { sBitBtn2Click(ui->sBitBtn2); }); });
+    connect(ui->sBitBtn1, &QPushButton::clicked, this,
+            [this] { ui::runHandler([&] { btnCancelClick(ui->sBitBtn1); }); });
+    connect(ui->btnCancel, &QPushButton::clicked, this,
+            [this] { ui::runHandler([&] { btnCancelClick(ui->btnCancel); }); });
+    connect(ui->btnSave, &QPushButton::clicked, this,
+            [this] { ui::runHandler([&] { btnSaveClick(ui->btnSave); }); });
     connect(ui->edtConnStr, &ui::ComboEdit::buttonClicked, this,
-            [this] { edtConnStrButtonClick(ui->edtConnStr); });
+            [this] { ui::runHandler([&] { edtConnStrButtonClick(ui->edtConnStr); }); });
     connect(ui->edtUserCode, &ui::ComboEdit::buttonClicked, this,
-            [this] { edtUserCodeButtonClick(ui->edtUserCode); });
+            [this] { ui::runHandler([&] { edtUserCodeButtonClick(ui->edtUserCode); }); });
     connect(ui->edtUserID, &QLineEdit::textChanged, this,
-            [this] { edtUserIDChange(ui->edtUserID); });
+            [this] { ui::runHandler([&] { edtUserIDChange(ui->edtUserID); }); });
 
     FormCreate(this);
     ui::pinToTopLeft(this);

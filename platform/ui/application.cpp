@@ -1,5 +1,6 @@
 #include "platform/ui/application.h"
 
+#include "platform/ui/handler.h"
 #include "platform/ui/message_box.h"
 
 namespace ui {
@@ -9,6 +10,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const SilentAbort&) {
     } catch (const std::exception& e) {
         showDefaultError(e);
     }

@@ -164,7 +164,8 @@ TEST_F(MainWindowTest, LocaleChangeWithEqualSeparatorsEndsTheProgram) {
     createWindow();
     frm->show();
     // A change that keeps the separators apart shows nothing.
-    QCoreApplication::sendEvent(qApp, new QEvent(QEvent::LocaleChange));
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(qApp, &change);
     EXPECT_TRUE(messages.shown.empty());
 
     auto rs = os::turkishRegionalSettings();
