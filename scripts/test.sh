@@ -18,3 +18,22 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest -j"$JOBS" --output-on-failure)
+
+# Fuzz targets (libFuzzer, clang), each for a bounded time.
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPILVONEX_FUZZ=ON -DPILVONEX_BENCH=OFF
+FUZZ_TARGETS=(fuzz_fieldformat fuzz_fr3)
+cmake --build build-fuzz -j"$JOBS" --target "${FUZZ_TARGETS[@]}"
+for t in "${FUZZ_TARGETS[@]}"; do
+    name=${t#fuzz_}
+    corpus=$(mktemp -d)
+    seeds=()
+    [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
+    dict=()
+    [ -f "fuzz/$name.dict" ] && dict+=("-dict=fuzz/$name.dict")
+    echo "== fuzzing $t for 60 s"
+    "build-fuzz/fuzz/$t" -max_total_time=60 -print_final_stats=0 "${dict[@]}" "$corpus" "${seeds[@]}"
+    rm -rf "$corpus"
+done
+echo "fuzzing: no crash"
