@@ -67,11 +67,7 @@ void tearDownRun() {
     delete frmMain;
     frmMain = nullptr;
     delete dmdPrj;
-    delete User;
-    delete Depo;
-    delete MerkezDepo;
-    User = nullptr;
-    Depo = MerkezDepo = nullptr;
+    FreeSharedRecords();
 }
 
 void BM_StartupToMainWindowShown(benchmark::State& state) {

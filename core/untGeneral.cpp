@@ -14,6 +14,20 @@ TUser* User = nullptr;
 TDepo* Depo = nullptr;
 TDepo* MerkezDepo = nullptr;
 
+namespace {
+template <typename T> void FreeAndNil(T*& AObject) {
+    T* object = AObject;
+    AObject = nullptr;
+    delete object;
+}
+} // namespace
+
+void FreeSharedRecords() {
+    FreeAndNil(Depo);
+    FreeAndNil(MerkezDepo);
+    FreeAndNil(User);
+}
+
 int StrToIntDef(QStringView AText, int ADefault) {
     return os::tryStrToInt(AText).value_or(ADefault);
 }

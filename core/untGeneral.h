@@ -67,6 +67,9 @@ extern TUser* User;
 extern TDepo* Depo;
 extern TDepo* MerkezDepo;
 
+// Frees Depo, MerkezDepo and User, in this order, each only when set, and empties each.
+void FreeSharedRecords();
+
 // ---- settings file "Ayarlar.ini" beside the executable ----
 
 QString IniFilePath();

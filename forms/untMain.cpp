@@ -169,21 +169,7 @@ void TfrmMain::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
         delete LabelTypeObject(i);
         ui->cbxBarkodEtiketTipi->setItemData(i, QVariant::fromValue(quintptr(0)));
     }
-    if (Depo) {
-        TDepo* d = Depo;
-        Depo = nullptr;
-        delete d;
-    }
-    if (MerkezDepo) {
-        TDepo* d = MerkezDepo;
-        MerkezDepo = nullptr;
-        delete d;
-    }
-    if (User) {
-        TUser* u = User;
-        User = nullptr;
-        delete u;
-    }
+    FreeSharedRecords();
     Action = TCloseAction::caFree;
 }
 

@@ -16,11 +16,7 @@ class Startup : public ::testing::Test {
     void SetUp() override { os::setRegionalSettings(os::turkishRegionalSettings()); }
     void TearDown() override {
         delete dmdPrj;
-        delete User;
-        delete Depo;
-        delete MerkezDepo;
-        User = nullptr;
-        Depo = MerkezDepo = nullptr;
+        FreeSharedRecords();
         os::clearRegionalSettingsOverride();
     }
 

@@ -77,8 +77,9 @@ if [ "$(id -u)" -ne 0 ] || ! command -v cupsd >/dev/null || [ ! -f "$PPD" ] ||
     echo "scan e2e: report label skipped (needs root, cups, printer-driver-cups-pdf, poppler-utils, zbar-tools)"
     exit 0
 fi
-pgrep -x cupsd >/dev/null || { cupsd && STARTED_CUPSD=1; }
-wait_for lpstat -r >/dev/null 2>&1 || { echo "cupsd did not start"; exit 1; }
+scheduler_up() { lpstat -r 2>/dev/null | grep -q "scheduler is running"; }
+scheduler_up || { cupsd && STARTED_CUPSD=1; }
+wait_for scheduler_up || { echo "cupsd did not start"; exit 1; }
 QUEUE=PilvonexE2E$$
 lpadmin -p "$QUEUE" -E -v cups-pdf:/ -P "$PPD" 2>/dev/null
 OUT=$(getent passwd root | cut -d: -f6)/PDF

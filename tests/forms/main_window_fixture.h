@@ -21,11 +21,7 @@ class MainWindowTest : public ::testing::Test {
     void TearDown() override {
         delete frm;
         delete dmdPrj;
-        delete User;
-        delete Depo;
-        delete MerkezDepo;
-        User = nullptr;
-        Depo = MerkezDepo = nullptr;
+        FreeSharedRecords();
         print::clearPrinterListOverride();
         os::clearRegionalSettingsOverride();
     }
