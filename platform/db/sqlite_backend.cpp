@@ -242,7 +242,7 @@ class SqliteBackend : public Backend {
         ResultData result;
         const int cols = sqlite3_column_count(s);
         result.columns.resize(static_cast<size_t>(cols));
-        std::vector<bool> typed(static_cast<size_t>(cols), false);
+        std::vector<char> typed(static_cast<size_t>(cols), 0);
         for (int c = 0; c < cols; ++c) {
             auto& col = result.columns[static_cast<size_t>(c)];
             col.name = QString::fromUtf8(sqlite3_column_name(s, c));
@@ -258,14 +258,15 @@ class SqliteBackend : public Backend {
         timer_.start();
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            Row row(static_cast<size_t>(cols));
+            Row row;
+            row.reserve(static_cast<size_t>(cols));
             for (int c = 0; c < cols; ++c) {
                 auto& col = result.columns[static_cast<size_t>(c)];
                 if (!typed[static_cast<size_t>(c)] && sqlite3_column_type(s, c) != SQLITE_NULL) {
                     col.type = typeFromStorage(sqlite3_column_type(s, c));
-                    typed[static_cast<size_t>(c)] = true;
+                    typed[static_cast<size_t>(c)] = 1;
                 }
-                row[static_cast<size_t>(c)] = readValue(s, c, col.type);
+                row.push_back(readValue(s, c, col.type));
             }
             result.rows.push_back(std::move(row));
         }
