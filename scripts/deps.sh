@@ -5,7 +5,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev libzint-dev libcups2-dev cups-bsd
-    unixodbc-dev tdsodbc odbc-postgresql
+    unixodbc-dev tdsodbc odbc-postgresql postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool zbar-tools poppler-utils fonts-dejavu-core sqlite3
     cups printer-driver-cups-pdf

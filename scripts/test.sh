@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build, then a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer (leaks fail the run).
+# AddressSanitizer and UndefinedBehaviorSanitizer (leaks fail the run). Each ctest run has a
+# throw-away PostgreSQL beside it for the ODBC backend's tests (scripts/with_postgres.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -9,7 +10,7 @@ export QT_QPA_PLATFORM=offscreen
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
-(cd build && ctest -j"$JOBS" --output-on-failure)
+bash scripts/with_postgres.sh build ctest --test-dir build -j"$JOBS" --output-on-failure
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPILVONEX_SANITIZE=ON \
     -DPILVONEX_BENCH=OFF
@@ -17,13 +18,13 @@ cmake --build build-asan -j"$JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest -j"$JOBS" --output-on-failure)
+bash scripts/with_postgres.sh build-asan ctest --test-dir build-asan -j"$JOBS" --output-on-failure
 
 # Fuzz targets (libFuzzer, clang), each for a bounded time.
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPILVONEX_FUZZ=ON -DPILVONEX_BENCH=OFF
-FUZZ_TARGETS=(fuzz_fieldformat fuzz_fr3)
+FUZZ_TARGETS=(fuzz_fieldformat fuzz_fr3 fuzz_connstr)
 cmake --build build-fuzz -j"$JOBS" --target "${FUZZ_TARGETS[@]}"
 for t in "${FUZZ_TARGETS[@]}"; do
     name=${t#fuzz_}

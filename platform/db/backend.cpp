@@ -1,6 +1,7 @@
 #include "platform/db/backend.h"
 
 #include "platform/db/connection_string.h"
+#include "platform/db/odbc_backend.h"
 #include "platform/db/sqlite_backend.h"
 #include "platform/os/paths.h"
 
@@ -22,6 +23,10 @@ std::unique_ptr<Backend> openBackend(const QString& connectionString, int connec
             path = os::executableDir() + path;
         return openSqliteBackend(path, connectTimeoutSec);
     }
+    if (isSqlServerProvider(provider))
+        return openOdbcBackend(sqlServerOdbcTarget(cs, connectTimeoutSec));
+    if (isOdbcProvider(provider))
+        return openOdbcBackend(msdasqlOdbcTarget(cs, connectTimeoutSec));
     throw DbError(QStringLiteral("Bilinmeyen veri tabanı sağlayıcısı: %1").arg(provider));
 }
 

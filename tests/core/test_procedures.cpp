@@ -20,14 +20,19 @@ struct ProcCase {
     std::vector<const char*> columns;
 };
 
-class Procedures : public ::testing::Test {
+class Procedures : public ::testing::TestWithParam<DbBackend> {
   protected:
-    void SetUp() override { conn.setConnectionString(folder.connectionString()); }
-    ProgramFolder folder;
+    void SetUp() override {
+        if (const QString why = folder.unavailableText(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        conn.setConnectionString(folder.connectionString());
+    }
+    ProgramFolder folder{GetParam()};
     db::Connection conn;
 };
+INSTANTIATE_TEST_SUITE_P(Backends, Procedures, allDbBackends(), dbBackendName);
 
-TEST_F(Procedures, EachCallGivesTheColumnsItsCallersRead) {
+TEST_P(Procedures, EachCallGivesTheColumnsItsCallersRead) {
     const std::vector<ProcCase> cases = {
         {"SP_USER_MAIN_LIST;1", {{"@ID", 2}}, 1, 1, {"ID", "USERCODE", "DESCRIPTION"}},
         {"SP_USER_MAIN_LIST;1", {{"@ID", QString("2")}}, 1, 1, {"USERCODE"}},
@@ -107,7 +112,7 @@ TEST_F(Procedures, EachCallGivesTheColumnsItsCallersRead) {
     }
 }
 
-TEST_F(Procedures, ValuesTheProgramReliesOn) {
+TEST_P(Procedures, ValuesTheProgramReliesOn) {
     db::StoredProc sp(&conn);
     sp.setProcedureName("SP_POS_PROMOSYON_URUN_KONTROL;1");
     sp.refreshParameters();
@@ -128,7 +133,7 @@ TEST_F(Procedures, ValuesTheProgramReliesOn) {
     EXPECT_EQ(sp.fieldByName(u"BARKODTIPID").asString(), "1");
 }
 
-TEST_F(Procedures, UsersHoldNoClearPassword) {
+TEST_P(Procedures, UsersHoldNoClearPassword) {
     db::StoredProc sp(&conn);
     sp.setProcedureName("SP_USER_MAIN_LIST");
     sp.refreshParameters();

@@ -5,15 +5,18 @@
 #include "platform/os/regional.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/recording_messages.h"
-#include "tests/support/sqlite_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class Startup : public ::testing::Test {
+class Startup : public ::testing::TestWithParam<DbBackend> {
   protected:
-    void SetUp() override { os::setRegionalSettings(os::turkishRegionalSettings()); }
+    void SetUp() override {
+        if (const QString why = folder.unavailableText(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        os::setRegionalSettings(os::turkishRegionalSettings());
+    }
     void TearDown() override {
         delete dmdPrj;
         FreeSharedRecords();
@@ -50,12 +53,13 @@ class Startup : public ::testing::Test {
         EXPECT_FALSE(dmdPrj->spDo.isActive());
     }
 
-    ProgramFolder folder;
+    ProgramFolder folder{GetParam()};
     RecordingMessages messages;
     int dialogShown = 0;
 };
+INSTANTIATE_TEST_SUITE_P(Backends, Startup, allDbBackends(), dbBackendName);
 
-TEST_F(Startup, EqualSeparatorsEndWithoutDatabaseOrSettingsFile) {
+TEST_P(Startup, EqualSeparatorsEndWithoutDatabaseOrSettingsFile) {
     auto rs = os::turkishRegionalSettings();
     rs.thousandSeparator = rs.decimalSeparator;
     os::setRegionalSettings(rs);
@@ -70,9 +74,10 @@ TEST_F(Startup, EqualSeparatorsEndWithoutDatabaseOrSettingsFile) {
     EXPECT_FALSE(QFile::exists(IniFilePath()));
 }
 
-TEST_F(Startup, FirstConnectionFailsQuietlyThenShowsTheDialog) {
-    for (const QString& connStr : {QString(), QString("Provider=SQLite;Data Source=nope.sqlite"),
-                                   QString("Provider=Bogus")}) {
+TEST_P(Startup, FirstConnectionFailsQuietlyThenShowsTheDialog) {
+    for (const QString& connStr :
+         {QString(), QString("Provider=SQLite;Data Source=nope.sqlite"), QString("Provider=Bogus"),
+          QString("Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;User ID=sa;Password=p")}) {
         folder.writeIni({"[DB]", "CONNSTR=" + connStr, "USERID=2"});
         messages.shown.clear();
         dialogShown = 0;
@@ -85,7 +90,7 @@ TEST_F(Startup, FirstConnectionFailsQuietlyThenShowsTheDialog) {
     }
 }
 
-TEST_F(Startup, MissingOrNonNumericUserIdFindsNoUser) {
+TEST_P(Startup, MissingOrNonNumericUserIdFindsNoUser) {
     for (const char* userId : {"", "abc", "99"}) {
         writeIni({QString("USERID=") + userId, "DEPOID=2"});
         messages.shown.clear();
@@ -100,11 +105,15 @@ TEST_F(Startup, MissingOrNonNumericUserIdFindsNoUser) {
     }
 }
 
-TEST_F(Startup, SecondConnectionFailureUsesThePlainBox) {
+TEST_P(Startup, SecondConnectionFailureUsesThePlainBox) {
     // An unclosed quote runs to the end of the string: the first connection still opens,
-    // the second swallows the appended application name into the file name.
-    folder.writeIni({"[DB]", "CONNSTR=Provider=SQLite;Data Source=\"" + folder.databasePath(),
-                     "USERID=2", "DEPOID=2"});
+    // the second swallows the appended application name into the database's name.
+    const QString connStr =
+        GetParam() == DbBackend::SQLite
+            ? "Provider=SQLite;Data Source=\"" + folder.databasePath()
+            : folder.connectionString() + ";Database=\"" +
+                  db::ConnectionString(folder.connectionString()).value(u"Database");
+    folder.writeIni({"[DB]", "CONNSTR=" + connStr, "USERID=2", "DEPOID=2"});
     EXPECT_FALSE(run());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Veri Tabanına Bağlanılamadı.!");
@@ -117,7 +126,7 @@ TEST_F(Startup, SecondConnectionFailureUsesThePlainBox) {
     EXPECT_FALSE(folder.readIni().contains("BAKIYEKONTROL"));
 }
 
-TEST_F(Startup, NoWorkingDepotAfterTheDefaultKeys) {
+TEST_P(Startup, NoWorkingDepotAfterTheDefaultKeys) {
     writeIni({"USERID=2", "BAKIYEKONTROL=0"});
     EXPECT_FALSE(run());
     expectGiveUp("Depo Seçimi Yapılmamış.!", 1, 160);
@@ -128,8 +137,8 @@ TEST_F(Startup, NoWorkingDepotAfterTheDefaultKeys) {
     EXPECT_EQ(Depo, nullptr);
 }
 
-TEST_F(Startup, NoCentralDepotToFind) {
-    execSql(folder.databasePath(), {"UPDATE DEPO_MAIN SET ISMERKEZ = 0"});
+TEST_P(Startup, NoCentralDepotToFind) {
+    folder.execSql({"UPDATE DEPO_MAIN SET ISMERKEZ = FALSE"});
     writeIni({"USERID=2", "DEPOID=2"});
     EXPECT_FALSE(run());
     expectGiveUp("Merkez Depo Seçimi Yapılmamış.!", 1, 160);
@@ -138,7 +147,7 @@ TEST_F(Startup, NoCentralDepotToFind) {
     EXPECT_EQ(ini("DEPO", "MERKEZDEPOID"), "");
 }
 
-TEST_F(Startup, StoredCentralDepotThatNamesNoDepot) {
+TEST_P(Startup, StoredCentralDepotThatNamesNoDepot) {
     writeIni({"USERID=2", "DEPOID=2"}, {"MERKEZDEPOID=99"});
     EXPECT_FALSE(run());
     expectGiveUp("MERKEZDEPOID Parametresinde Belirtilen Değere Ait Depo Bulunamadı.!", 1, 160);
@@ -146,7 +155,7 @@ TEST_F(Startup, StoredCentralDepotThatNamesNoDepot) {
     EXPECT_EQ(MerkezDepo, nullptr);
 }
 
-TEST_F(Startup, SuccessLoadsRecordsAndStoresTheCentralDepotOnce) {
+TEST_P(Startup, SuccessLoadsRecordsAndStoresTheCentralDepotOnce) {
     writeIni({"USERID=2", "DEPOID=2"});
     EXPECT_TRUE(run());
     EXPECT_TRUE(messages.shown.empty());
@@ -175,25 +184,27 @@ TEST_F(Startup, SuccessLoadsRecordsAndStoresTheCentralDepotOnce) {
     TearDown();
     SetUp();
     messages.shown.clear();
-    execSql(folder.databasePath(),
-            {"UPDATE DEPO_MAIN SET ISMERKEZ = CASE ID WHEN 3 THEN 1 ELSE 0 END"});
+    folder.execSql({"UPDATE DEPO_MAIN SET ISMERKEZ = (ID = 3)"});
     EXPECT_TRUE(run());
     ASSERT_NE(MerkezDepo, nullptr);
     EXPECT_EQ(MerkezDepo->DepoID(), 1);
 }
 
-TEST_F(Startup, UserCodeIsQuotedInTheApplicationName) {
-    execSql(folder.databasePath(), {"UPDATE USER_MAIN SET USERCODE = 'KA;SA=1\"' WHERE ID = 2"});
+TEST_P(Startup, UserCodeIsQuotedInTheApplicationName) {
+    folder.execSql({"UPDATE USER_MAIN SET USERCODE = 'KA;SA=1\"' WHERE ID = 2"});
     writeIni({"USERID=2", "DEPOID=2"});
     EXPECT_TRUE(run());
     const db::ConnectionString cs(dmdPrj->ConnMain.connectionString());
     EXPECT_EQ(cs.value(u"Application Name"), "KA;SA=1\"");
-    EXPECT_EQ(cs.value(u"Data Source"), folder.databasePath());
-    EXPECT_EQ(cs.pairs().size(), 3u);
+    const db::ConnectionString first(folder.connectionString());
+    for (const auto& [key, value] : first.pairs())
+        EXPECT_EQ(cs.value(key), value) << key.toStdString();
+    EXPECT_EQ(cs.pairs().size(), first.pairs().size() + 1);
 }
 
-TEST_F(Startup, ErrorsOutsideTheGuardsAreNotCaught) {
-    execSql(folder.databasePath(), {"DELETE FROM SYS_PROCEDURES WHERE NAME = 'SP_USER_MAIN_LIST'"});
+TEST_P(Startup, ErrorsOutsideTheGuardsAreNotCaught) {
+    folder.execSql({"DELETE FROM SYS_PROCEDURES WHERE NAME = 'SP_USER_MAIN_LIST'"},
+                   {"DROP FUNCTION sp_user_main_list"});
     writeIni({"USERID=2", "DEPOID=2"});
     EXPECT_THROW(run(), db::DbError);
     EXPECT_EQ(dialogShown, 0);

@@ -47,6 +47,7 @@ inline QVariant sentValue(TfrmlstMain* frm, const char* param) {
 // the demo database, the working depot "KADIKOY", and a fresh first-opening flag.
 class ListTest : public ::testing::Test {
   protected:
+    explicit ListTest(DbBackend backend = DbBackend::SQLite) : folder(backend) {}
     void SetUp() override {
         os::setRegionalSettings(os::turkishRegionalSettings());
         dmdPrj = new TdmdPrj();

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
-// A real start-up on a copy of the demo database, then the main window.
+// A real start-up on a copy of the demo database (on SQLite unless a suite asks for another
+// backend), then the main window.
 class MainWindowTest : public ::testing::Test {
   protected:
+    explicit MainWindowTest(DbBackend backend = DbBackend::SQLite) : folder(backend) {}
+
     void SetUp() override {
         os::setRegionalSettings(os::turkishRegionalSettings());
         print::setPrinterListOverride({"Etiket-1", "Ofis Yazıcısı", "PDF"});

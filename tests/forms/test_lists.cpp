@@ -48,18 +48,51 @@ void PrintTo(const Shown& s, std::ostream* os) {
     *os << s.field.toStdString() << "/" << s.header.toStdString() << "/" << s.width;
 }
 
-class ArticleList : public ListTest {
+// A list suite on both backends.
+class ListOnBackend : public ListTest, public ::testing::WithParamInterface<DbBackend> {
   protected:
-    // Takes parameters out of the article procedure's declaration.
-    void removeParams(const QStringList& names) {
-        for (const QString& n : names)
-            execSql(folder.databasePath(), {"DELETE FROM SYS_PROCEDURE_PARAMS WHERE PROC = "
-                                            "'SP_STOK_MAIN_EL_TERMINALI_BROWSE' AND NAME = '" +
-                                            n + "'"});
+    ListOnBackend() : ListTest(GetParam()) {}
+    void SetUp() override {
+        ListTest::SetUp();
+        if (const QString why = folder.unavailableText(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
     }
 };
 
-TEST_F(ArticleList, FirstOpeningOfTheRunPassesRecordCountAndEveryOpeningTheDepot) {
+class ArticleList : public ListOnBackend {
+  protected:
+    // Takes parameters out of the article procedure's declaration; on PostgreSQL a function
+    // of the same name without them stands in front of the whole one.
+    void removeParams(const QStringList& names) {
+        QStringList sqlite;
+        for (const QString& n : names)
+            sqlite << "DELETE FROM SYS_PROCEDURE_PARAMS WHERE PROC = "
+                      "'SP_STOK_MAIN_EL_TERMINALI_BROWSE' AND NAME = '" +
+                          n + "'";
+        const std::pair<const char*, const char*> all[] = {{"DEPOID", "integer"},
+                                                           {"ID", "integer"},
+                                                           {"RECORDCOUNT", "integer"},
+                                                           {"BARKOD", "varchar"},
+                                                           {"STOKADI", "varchar"}};
+        QStringList declared, passed;
+        for (const auto& [name, type] : all) {
+            if (names.contains(QStringLiteral("@") + name))
+                continue;
+            const QString p = QStringLiteral("p_") + QString::fromLatin1(name).toLower();
+            declared << p + " " + type + " DEFAULT NULL";
+            passed << p + " => " + p;
+        }
+        folder.execSql(sqlite,
+                       {"ALTER FUNCTION sp_stok_main_el_terminali_browse RENAME TO sp_browse_all",
+                        "CREATE FUNCTION sp_stok_main_el_terminali_browse(" + declared.join(", ") +
+                            ") RETURNS SETOF sp_stok_main_el_terminali_browse_row LANGUAGE sql "
+                            "AS $$ SELECT * FROM sp_browse_all(" +
+                            passed.join(", ") + ") $$"});
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, ArticleList, allDbBackends(), dbBackendName);
+
+TEST_P(ArticleList, FirstOpeningOfTheRunPassesRecordCountAndEveryOpeningTheDepot) {
     auto frm = articleList();
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(frm->windowTitle(), "Stok Listesi");
@@ -88,7 +121,7 @@ TEST_F(ArticleList, FirstOpeningOfTheRunPassesRecordCountAndEveryOpeningTheDepot
     EXPECT_EQ(users.spList.recordCount(), 2);
 }
 
-TEST_F(ArticleList, AFirstListWithoutRecordCountUsesTheFirstOpeningUp) {
+TEST_P(ArticleList, AFirstListWithoutRecordCountUsesTheFirstOpeningUp) {
     removeParams({"@RECORDCOUNT"});
     auto frm = articleList();
     EXPECT_TRUE(messages.shown.empty());
@@ -101,7 +134,7 @@ TEST_F(ArticleList, AFirstListWithoutRecordCountUsesTheFirstOpeningUp) {
     EXPECT_FALSE(sentValue(&users, "@RECORDCOUNT").isValid());
 }
 
-TEST_F(ArticleList, ShowsBarcodeAndNameAndCarriesTheHiddenFieldsToTheSubList) {
+TEST_P(ArticleList, ShowsBarcodeAndNameAndCarriesTheHiddenFieldsToTheSubList) {
     auto frm = articleList();
     EXPECT_EQ(shownColumns(frm->grdListDBTableView1),
               (std::vector<Shown>{{"BARKOD", "Barkod", 76}, {"STOKADI", "Stok Adı", 128}}));
@@ -132,7 +165,7 @@ TEST_F(ArticleList, ShowsBarcodeAndNameAndCarriesTheHiddenFieldsToTheSubList) {
     EXPECT_EQ(cellText(frm->grdSubListDBTableView1, 0, "FIYAT"), "205,000");
 }
 
-TEST_F(ArticleList, SearchBoxesFollowTheProcedureParameters) {
+TEST_P(ArticleList, SearchBoxesFollowTheProcedureParameters) {
     struct Box {
         const char* name;
         int left;
@@ -146,8 +179,7 @@ TEST_F(ArticleList, SearchBoxesFollowTheProcedureParameters) {
         {{"@BARKOD"}, {{"STOKADI", 0, 128}}},
         {{"@STOKADI"}, {{"BARKOD", 0, 76}}},
     };
-    execSql(folder.databasePath(),
-            {"CREATE TABLE SAVED_PARAMS AS SELECT * FROM SYS_PROCEDURE_PARAMS"});
+    folder.execSql({"CREATE TABLE SAVED_PARAMS AS SELECT * FROM SYS_PROCEDURE_PARAMS"}, {});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.removed.join(' ').toStdString());
         removeParams(c.removed);
@@ -159,13 +191,14 @@ TEST_F(ArticleList, SearchBoxesFollowTheProcedureParameters) {
             EXPECT_EQ(boxes[i]->geometry(), QRect(c.boxes[i].left, 6, c.boxes[i].width, 19));
             EXPECT_EQ(boxes[i]->font().pixelSize(), 9);
         }
-        execSql(folder.databasePath(), {"DELETE FROM SYS_PROCEDURE_PARAMS",
-                                        "INSERT INTO SYS_PROCEDURE_PARAMS SELECT * FROM "
-                                        "SAVED_PARAMS"});
+        folder.execSql({"DELETE FROM SYS_PROCEDURE_PARAMS",
+                        "INSERT INTO SYS_PROCEDURE_PARAMS SELECT * FROM SAVED_PARAMS"},
+                       {"DROP FUNCTION sp_stok_main_el_terminali_browse",
+                        "ALTER FUNCTION sp_browse_all RENAME TO sp_stok_main_el_terminali_browse"});
     }
 }
 
-TEST_F(ArticleList, SearchesTheWorkingDepotsArticles) {
+TEST_P(ArticleList, SearchesTheWorkingDepotsArticles) {
     auto frm = articleList();
     QLineEdit* name = frm->FindSearchBox(u"STOKADI");
     name->setText("kıyma");
@@ -185,7 +218,7 @@ TEST_F(ArticleList, SearchesTheWorkingDepotsArticles) {
     EXPECT_EQ(frm->sBar->panelText(1), "1");
 }
 
-TEST_F(ArticleList, WithoutTheDepotParameterTheOpeningFails) {
+TEST_P(ArticleList, WithoutTheDepotParameterTheOpeningFails) {
     // At creation the error reaches the default error message; at a search the window's box.
     removeParams({"@DEPOID"});
     auto frm = articleList();
@@ -206,9 +239,10 @@ TEST_F(ArticleList, WithoutTheDepotParameterTheOpeningFails) {
 
 // ---- user list ----
 
-using UserList = ListTest;
+class UserList : public ListOnBackend {};
+INSTANTIATE_TEST_SUITE_P(Backends, UserList, allDbBackends(), dbBackendName);
 
-TEST_F(UserList, RunsOnTheGivenConnectionAndTamamWritesCodeThenId) {
+TEST_P(UserList, RunsOnTheGivenConnectionAndTamamWritesCodeThenId) {
     db::Connection connDB;
     connDB.setConnectionString(folder.connectionString());
     TfrmlstUser frm(nullptr, &connDB, false, {}, {}, {});
@@ -283,11 +317,16 @@ TEST(UserListFromSettings, TamamWritesTheChosenUserIntoTheDialog) {
 
 // ---- F10 in the main window ----
 
-// The main window after a real start-up, printer-command labels going to a port file.
-class ArticleListFromMainWindow : public MainWindowTest {
+// The main window after a real start-up, printer-command labels going to a port file; on both
+// backends.
+class ArticleListFromMainWindow : public MainWindowTest,
+                                  public ::testing::WithParamInterface<DbBackend> {
   protected:
+    ArticleListFromMainWindow() : MainWindowTest(GetParam()) {}
     void SetUp() override {
         MainWindowTest::SetUp();
+        if (const QString why = folder.unavailableText(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         FirstListOpen = true;
         oldCwd = QDir::currentPath();
         folder.copyDemoTemplates();
@@ -298,7 +337,8 @@ class ArticleListFromMainWindow : public MainWindowTest {
         showActive(frm);
     }
     void TearDown() override {
-        frm->close(); // frees the label types and the records
+        if (frm)
+            frm->close(); // frees the label types and the records
         QDir::setCurrent(oldCwd);
         MainWindowTest::TearDown();
     }
@@ -320,8 +360,9 @@ class ArticleListFromMainWindow : public MainWindowTest {
 
     QString oldCwd;
 };
+INSTANTIATE_TEST_SUITE_P(Backends, ArticleListFromMainWindow, allDbBackends(), dbBackendName);
 
-TEST_F(ArticleListFromMainWindow, F10HandsTheChosenArticleToTheScanRoad) {
+TEST_P(ArticleListFromMainWindow, F10HandsTheChosenArticleToTheScanRoad) {
     enum Action { OkOnArticle, Kapat, Esc, OkOnEmptyList };
     for (Action action : {OkOnArticle, Kapat, Esc, OkOnEmptyList}) {
         SCOPED_TRACE(action);

@@ -2,7 +2,6 @@
 #include "forms/untFrameSettings.h"
 #include "platform/ui/frame_bar.h"
 #include "tests/forms/main_window_fixture.h"
-#include "tests/support/sqlite_fixture.h"
 #include "ui_untMain.h"
 
 #include <QCloseEvent>
@@ -12,7 +11,19 @@
 
 namespace {
 
-TEST_F(MainWindowTest, CreationSetsCaptionPageLabelTypesAndFocus) {
+// The creation reads the label types from the database: on both backends.
+class MainWindowCreation : public MainWindowTest, public ::testing::WithParamInterface<DbBackend> {
+  protected:
+    MainWindowCreation() : MainWindowTest(GetParam()) {}
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        if (const QString why = folder.unavailableText(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, MainWindowCreation, allDbBackends(), dbBackendName);
+
+TEST_P(MainWindowCreation, CreationSetsCaptionPageLabelTypesAndFocus) {
     start();
     createWindow();
     EXPECT_EQ(frm->windowTitle(), "Tarvo - Pilvonex [KADIKOY]");
@@ -36,18 +47,18 @@ TEST_F(MainWindowTest, CreationSetsCaptionPageLabelTypesAndFocus) {
     EXPECT_EQ(QApplication::focusWidget(), frm->ui->edtBarkod);
 }
 
-TEST_F(MainWindowTest, NoLabelTypes) {
+TEST_P(MainWindowCreation, NoLabelTypes) {
     start();
-    execSql(folder.databasePath(), {"DELETE FROM STOK_BARKOD_ETIKET"});
+    folder.execSql({"DELETE FROM STOK_BARKOD_DOSYA", "DELETE FROM STOK_BARKOD_ETIKET"});
     createWindow();
     EXPECT_EQ(frm->ui->cbxBarkodEtiketTipi->count(), 0);
     EXPECT_EQ(frm->ui->cbxBarkodEtiketTipi->currentIndex(), -1);
 }
 
-TEST_F(MainWindowTest, ErrorInCreationIsShownAndTheWindowStillComesUp) {
+TEST_P(MainWindowCreation, ErrorInCreationIsShownAndTheWindowStillComesUp) {
     start();
-    execSql(folder.databasePath(),
-            {"DELETE FROM SYS_PROCEDURES WHERE NAME = 'SP_STOK_BARKOD_ETIKET_LIST'"});
+    folder.execSql({"DELETE FROM SYS_PROCEDURES WHERE NAME = 'SP_STOK_BARKOD_ETIKET_LIST'"},
+                   {"DROP FUNCTION sp_stok_barkod_etiket_list"});
     createWindow();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);

@@ -1,6 +1,5 @@
 #include "tests/forms/main_window_fixture.h"
 #include "tests/support/recording_launcher.h"
-#include "tests/support/sqlite_fixture.h"
 #include "ui_untMain.h"
 
 #include <QDir>
@@ -10,11 +9,14 @@
 namespace {
 
 // The main window after a real start-up, with the demo templates in the current folder and
-// printer-command labels copied to a port file.
-class ScanRoad : public MainWindowTest {
+// printer-command labels copied to a port file; on both backends.
+class ScanRoad : public MainWindowTest, public ::testing::WithParamInterface<DbBackend> {
   protected:
+    ScanRoad() : MainWindowTest(GetParam()) {}
     void SetUp() override {
         MainWindowTest::SetUp();
+        if (const QString why = folder.unavailableText(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         oldCwd = QDir::currentPath();
         folder.copyDemoTemplates();
         QDir::setCurrent(folder.path());
@@ -51,8 +53,9 @@ class ScanRoad : public MainWindowTest {
 
     QString oldCwd;
 };
+INSTANTIATE_TEST_SUITE_P(Backends, ScanRoad, allDbBackends(), dbBackendName);
 
-TEST_F(ScanRoad, EmptyOrBlankEnterDoesNothing) {
+TEST_P(ScanRoad, EmptyOrBlankEnterDoesNothing) {
     const quint64 before = dmdPrj->ConnMain.statementCount();
     for (const char* code : {"", "   "}) {
         frm->ui->edtBarkod->clear();
@@ -63,7 +66,7 @@ TEST_F(ScanRoad, EmptyOrBlankEnterDoesNothing) {
     EXPECT_TRUE(port().isEmpty());
 }
 
-TEST_F(ScanRoad, CodeNotFound) {
+TEST_P(ScanRoad, CodeNotFound) {
     frm->ui->edtStokAdi->setText("önceki");
     scan("YOK-123");
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -76,7 +79,7 @@ TEST_F(ScanRoad, CodeNotFound) {
     EXPECT_TRUE(port().isEmpty());
 }
 
-TEST_F(ScanRoad, FoundArticlePrintsOneLabel) {
+TEST_P(ScanRoad, FoundArticlePrintsOneLabel) {
     scan("8690001010010");
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(frm->ui->edtBarkod->text(), "ST00001");
@@ -91,7 +94,7 @@ TEST_F(ScanRoad, FoundArticlePrintsOneLabel) {
     expectRoadEnded();
 }
 
-TEST_F(ScanRoad, EveryEnterActsWithAnyModifierAndTheSameArticlePrintsAgain) {
+TEST_P(ScanRoad, EveryEnterActsWithAnyModifierAndTheSameArticlePrintsAgain) {
     RecordingLauncher launcher;
     folder.writeIni(
         {"[DB]", "CONNSTR=" + folder.connectionString(), "PORTSENDTYPE=1", "BARKODPORT=ETIKET"});
@@ -102,7 +105,7 @@ TEST_F(ScanRoad, EveryEnterActsWithAnyModifierAndTheSameArticlePrintsAgain) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(ScanRoad, PriceShownWithTheFormatAndPassedWithTwoDecimals) {
+TEST_P(ScanRoad, PriceShownWithTheFormatAndPassedWithTwoDecimals) {
     const struct {
         const char* fiyat;
         const char* shown;
@@ -113,17 +116,18 @@ TEST_F(ScanRoad, PriceShownWithTheFormatAndPassedWithTwoDecimals) {
         {"7.456", "7,46", "7,46"},
     };
     for (const auto& c : cases) {
-        execSql(folder.databasePath(),
-                {QString("UPDATE STOK_DEPO SET FIYAT = %1 WHERE STOKID = 1 AND DEPOID = 2")
-                     .arg(c.fiyat)});
+        folder.execSql({QString("UPDATE STOK_DEPO SET FIYAT = %1 WHERE STOKID = 1 AND DEPOID = 2")
+                            .arg(c.fiyat)});
         scan("ST00001");
         EXPECT_EQ(frm->ui->edtSatisFiyat->text(), c.shown) << c.fiyat;
         EXPECT_TRUE(port().contains(c.printed)) << c.fiyat << port().constData();
     }
 }
 
-TEST_F(ScanRoad, BarcodeTypeThatIsNoNumberGivesTypeZero) {
-    execSql(folder.databasePath(), {"UPDATE STOK_MAIN SET BARKODTIPID = 'abc' WHERE ID = 1"});
+TEST_P(ScanRoad, BarcodeTypeThatIsNoNumberGivesTypeZero) {
+    if (GetParam() != DbBackend::SQLite)
+        GTEST_SKIP() << "only SQLite stores text in an integer column";
+    folder.execSql({"UPDATE STOK_MAIN SET BARKODTIPID = 'abc' WHERE ID = 1"});
     scan("ST00001");
     EXPECT_EQ(frm->ui->edtBarkodTipID->text(), "abc");
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -132,7 +136,7 @@ TEST_F(ScanRoad, BarcodeTypeThatIsNoNumberGivesTypeZero) {
     expectRoadEnded();
 }
 
-TEST_F(ScanRoad, NoLabelTypeStopsTheRoadAndClearsTheIdentifier) {
+TEST_P(ScanRoad, NoLabelTypeStopsTheRoadAndClearsTheIdentifier) {
     frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(-1);
     scan("ST00001");
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -146,7 +150,7 @@ TEST_F(ScanRoad, NoLabelTypeStopsTheRoadAndClearsTheIdentifier) {
     EXPECT_FALSE(port().isEmpty());
 }
 
-TEST_F(ScanRoad, FailureTextFromLabelPrintingIsShownAndTheRoadEnds) {
+TEST_P(ScanRoad, FailureTextFromLabelPrintingIsShownAndTheRoadEnds) {
     scan("2700001012344"); // a weighed article: no printer-command file for its type
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].text.endsWith(" Kodlu Barkoda Ait Barkod Dosyası Bulunamadı.!"));

@@ -47,6 +47,7 @@ struct IniKey {
 
 class SettingsDialog : public ::testing::Test {
   protected:
+    explicit SettingsDialog(DbBackend backend = DbBackend::SQLite) : folder(backend) {}
     void SetUp() override {
         restarts.clear();
         iniAtRestart.clear();
@@ -127,6 +128,18 @@ class SettingsDialog : public ::testing::Test {
     QString editorInput;
 };
 
+// What the dialog reads from the database: on both backends.
+class SettingsDialogDb : public SettingsDialog, public ::testing::WithParamInterface<DbBackend> {
+  protected:
+    SettingsDialogDb() : SettingsDialog(GetParam()) {}
+    void SetUp() override {
+        SettingsDialog::SetUp();
+        if (const QString why = folder.unavailableText(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, SettingsDialogDb, allDbBackends(), dbBackendName);
+
 // ---- opening ----
 
 TEST_F(SettingsDialog, OpeningWithoutAWorkingConnectionIsSilentAndLeavesThePanelEmpty) {
@@ -157,7 +170,7 @@ TEST_F(SettingsDialog, OpeningWithoutAWorkingConnectionIsSilentAndLeavesThePanel
     }
 }
 
-TEST_F(SettingsDialog, OpeningLoadsTheStoredSettingsBehindTheLock) {
+TEST_P(SettingsDialogDb, OpeningLoadsTheStoredSettingsBehindTheLock) {
     storeGood({{"DEPOID", "2"},
                {"BARKODPORT", "COM1"},
                {"USERID", "2"},
@@ -182,8 +195,9 @@ TEST_F(SettingsDialog, OpeningLoadsTheStoredSettingsBehindTheLock) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(SettingsDialog, AProcedureErrorWhileOpeningIsShownAndKeepsThePanelDisabled) {
-    execSql(folder.databasePath(), {"DELETE FROM SYS_PROCEDURES WHERE NAME = 'SP_DEPO_MAIN_LIST'"});
+TEST_P(SettingsDialogDb, AProcedureErrorWhileOpeningIsShownAndKeepsThePanelDisabled) {
+    folder.execSql({"DELETE FROM SYS_PROCEDURES WHERE NAME = 'SP_DEPO_MAIN_LIST'"},
+                   {"DROP FUNCTION sp_depo_main_list"});
     storeGood({{"DEPOID", "2"}, {"USERID", "2"}});
     auto d = open();
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -289,7 +303,7 @@ TEST_F(SettingsDialog, AFailedWriteStopsKayitBeforeTheRestart) {
     EXPECT_TRUE(restarts.empty());
 }
 
-TEST_F(SettingsDialog, CancellingTheDataLinkDialogStillReloadsTheStoredChoices) {
+TEST_P(SettingsDialogDb, CancellingTheDataLinkDialogStillReloadsTheStoredChoices) {
     storeGood({{"DEPOID", "2"}, {"USERID", "2"}, {"BARKODPRINTER", "HP LaserJet"}});
     auto d = open();
     unlock(*d);
@@ -297,7 +311,7 @@ TEST_F(SettingsDialog, CancellingTheDataLinkDialogStillReloadsTheStoredChoices) 
     d->ui->cbxPrinter->setCurrentIndex(2);
     d->ui->edtUserID->setText("1");
     EXPECT_EQ(d->ui->edtUserCode->text(), "ADMIN");
-    execSql(folder.databasePath(), {"UPDATE DEPO_MAIN SET DEPOKODU = 'ANKARA' WHERE ID = 3"});
+    folder.execSql({"UPDATE DEPO_MAIN SET DEPOKODU = 'ANKARA' WHERE ID = 3"});
 
     answerDataLink("Provider=SQLite;Data Source=elsewhere.sqlite", false);
     d->edtConnStrButtonClick(d->ui->edtConnStr);
@@ -356,7 +370,7 @@ TEST_F(SettingsDialog, APasswordIsMaskedInTheBoxAndStoredWhole) {
 
 // ---- depots ----
 
-TEST_F(SettingsDialog, TheStoredDepotIsMatchedAsText) {
+TEST_P(SettingsDialogDb, TheStoredDepotIsMatchedAsText) {
     const std::pair<std::optional<QString>, int> cases[] = {
         {std::nullopt, 0}, {"2", 1}, {"3", 2}, {"02", 0}, {"2.0", 0}, {"99", 0}, {"abc", 0},
     };
@@ -370,18 +384,23 @@ TEST_F(SettingsDialog, TheStoredDepotIsMatchedAsText) {
     }
 }
 
-TEST_F(SettingsDialog, WithRepeatedRowsTheLastMatchingDepotWins) {
-    execSql(folder.databasePath(),
-            {"UPDATE SYS_PROCEDURES SET BODY = 'SELECT * FROM (' || BODY || ') UNION ALL "
-             "SELECT * FROM (' || BODY || ')' WHERE NAME = 'SP_DEPO_MAIN_LIST'"});
+TEST_P(SettingsDialogDb, WithRepeatedRowsTheLastMatchingDepotWins) {
+    folder.execSql(
+        {"UPDATE SYS_PROCEDURES SET BODY = 'SELECT * FROM (' || BODY || ') UNION ALL "
+         "SELECT * FROM (' || BODY || ')' WHERE NAME = 'SP_DEPO_MAIN_LIST'"},
+        {"ALTER FUNCTION sp_depo_main_list RENAME TO sp_depo_main_list_once",
+         "CREATE FUNCTION sp_depo_main_list(p_id integer DEFAULT NULL, p_ismerkez boolean "
+         "DEFAULT NULL) RETURNS SETOF sp_depo_main_list_row LANGUAGE sql AS $$ SELECT * FROM "
+         "sp_depo_main_list_once(p_id, p_ismerkez) UNION ALL SELECT * FROM "
+         "sp_depo_main_list_once(p_id, p_ismerkez) $$"});
     storeGood({{"DEPOID", "2"}});
     auto d = open();
     EXPECT_EQ(d->ui->cbxDepo->count(), 6);
     EXPECT_EQ(d->ui->cbxDepo->currentIndex(), 4);
 }
 
-TEST_F(SettingsDialog, WithoutDepotRowsTheBoxIsEmptyAndKayitKeepsTheStoredDepot) {
-    execSql(folder.databasePath(), {"DELETE FROM DEPO_MAIN"});
+TEST_P(SettingsDialogDb, WithoutDepotRowsTheBoxIsEmptyAndKayitKeepsTheStoredDepot) {
+    folder.execSql({"DELETE FROM STOK_DEPO", "DELETE FROM DEPO_MAIN"});
     storeGood({{"DEPOID", "3"}, {"USERID", "1"}});
     auto d = open();
     unlock(*d);
@@ -431,9 +450,11 @@ TEST_F(SettingsDialog, PrinterChoiceByNameElseByIndex) {
 
 // ---- user ----
 
-TEST_F(SettingsDialog, KayitStoresTheHiddenUserIdNotTheShownCode) {
+TEST_P(SettingsDialogDb, KayitStoresTheHiddenUserIdNotTheShownCode) {
     const std::pair<QString, QString> cases[] = {{"2", "KASA1"}, {"999", ""}, {"abc", ""}};
     for (const auto& [userId, code] : cases) {
+        if (userId == "abc" && GetParam() != DbBackend::SQLite)
+            continue; // a server refuses text that is no number for an integer parameter
         SCOPED_TRACE(userId.toStdString());
         storeGood({{"USERID", userId}});
         auto d = open();
@@ -445,7 +466,7 @@ TEST_F(SettingsDialog, KayitStoresTheHiddenUserIdNotTheShownCode) {
     }
 }
 
-TEST_F(SettingsDialog, AChangedUserIdLooksTheCodeUpAndTheSameIdDoesNot) {
+TEST_P(SettingsDialogDb, AChangedUserIdLooksTheCodeUpAndTheSameIdDoesNot) {
     storeGood({{"USERID", "1"}});
     auto d = open();
     EXPECT_EQ(d->ui->edtUserCode->text(), "ADMIN");

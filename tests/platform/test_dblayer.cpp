@@ -2,6 +2,7 @@
 #include "platform/db/connection_string.h"
 #include "platform/db/stored_proc.h"
 #include "platform/os/regional.h"
+#include "tests/support/business_db.h"
 #include "tests/support/sqlite_fixture.h"
 
 #include <QTemporaryDir>
@@ -9,11 +10,36 @@
 
 namespace {
 
-// A small database of our own with procedures stored as rows.
-class DbLayer : public ::testing::Test {
+// A small database of our own with procedures: rows of the SQLite database, functions of
+// PostgreSQL.
+class DbLayer : public ::testing::TestWithParam<DbBackend> {
   protected:
     void SetUp() override {
         os::setRegionalSettings(os::turkishRegionalSettings());
+        if (GetParam() == DbBackend::PostgreSQL) {
+            if (postgresConnectionString().isEmpty())
+                GTEST_SKIP() << postgresUnavailableText().toStdString();
+            pg = std::make_unique<PostgresDatabase>(false);
+            ASSERT_TRUE(pg->isValid());
+            pg->exec({
+                "CREATE TABLE items (id integer, kod varchar(20), fiyat numeric(21,6), aktif "
+                "boolean, tarih timestamp, note varchar(50))",
+                "INSERT INTO items VALUES (1, 'A1', 12.5, true, '2024-03-05 14:07:09', NULL), "
+                "(2, 'B2', 0.1, false, '2024-03-05 00:00:00', 'x'), (3, 'A3', NULL, NULL, NULL, "
+                "NULL)",
+                "CREATE TYPE sp_items_row AS (\"ID\" integer, \"KOD\" varchar(20), \"FIYAT\" "
+                "numeric(21,6), \"AKTIF\" boolean, \"TARIH\" timestamp, \"NOTE\" varchar(50))",
+                "CREATE FUNCTION sp_items(p_id integer DEFAULT NULL, p_kod varchar DEFAULT NULL, "
+                "p_recordcount integer DEFAULT NULL) RETURNS SETOF sp_items_row LANGUAGE sql AS $$ "
+                "SELECT id, kod, fiyat, aktif, tarih, note FROM items WHERE (p_id IS NULL OR id = "
+                "p_id) AND (p_kod IS NULL OR kod LIKE p_kod || '%') ORDER BY id LIMIT "
+                "p_recordcount $$",
+                "CREATE FUNCTION sp_echo(p_text text DEFAULT NULL) RETURNS TABLE (\"T\" text, "
+                "\"K\" text) LANGUAGE sql AS $$ SELECT p_text, pg_typeof(p_text)::text $$",
+            });
+            conn.setConnectionString(pg->connectionString());
+            return;
+        }
         path = dir.filePath("fixture.sqlite");
         execSql(
             path,
@@ -45,14 +71,19 @@ class DbLayer : public ::testing::Test {
             });
         conn.setConnectionString("Provider=SQLite;Data Source=" + path);
     }
-    void TearDown() override { os::clearRegionalSettingsOverride(); }
+    void TearDown() override {
+        conn.close();
+        os::clearRegionalSettingsOverride();
+    }
 
     QTemporaryDir dir;
     QString path;
+    std::unique_ptr<PostgresDatabase> pg;
     db::Connection conn;
 };
+INSTANTIATE_TEST_SUITE_P(Backends, DbLayer, allDbBackends(), dbBackendName);
 
-TEST_F(DbLayer, RefreshGivesDeclaredParametersAndUnsetOnesAreLeftOut) {
+TEST_P(DbLayer, RefreshGivesDeclaredParametersAndUnsetOnesAreLeftOut) {
     db::StoredProc sp(&conn);
     sp.setProcedureName("SP_ITEMS;1");
     sp.refreshParameters();
@@ -81,7 +112,7 @@ TEST_F(DbLayer, RefreshGivesDeclaredParametersAndUnsetOnesAreLeftOut) {
     EXPECT_EQ(sp.recordCount(), 3);
 }
 
-TEST_F(DbLayer, ProcedureNumberNamesTheSameProcedure) {
+TEST_P(DbLayer, ProcedureNumberNamesTheSameProcedure) {
     db::StoredProc sp(&conn);
     for (const char* name : {"SP_ITEMS", "SP_ITEMS;1", "sp_items;1"}) {
         sp.setProcedureName(name);
@@ -101,7 +132,7 @@ TEST_F(DbLayer, ProcedureNumberNamesTheSameProcedure) {
     }
 }
 
-TEST_F(DbLayer, FieldsReadByTheirTypesAndNullsAsEmptyOrZero) {
+TEST_P(DbLayer, FieldsReadByTheirTypesAndNullsAsEmptyOrZero) {
     db::StoredProc sp(&conn);
     sp.setProcedureName("SP_ITEMS;1");
     sp.refreshParameters();
@@ -129,7 +160,7 @@ TEST_F(DbLayer, FieldsReadByTheirTypesAndNullsAsEmptyOrZero) {
     EXPECT_TRUE(sp.eof());
 }
 
-TEST_F(DbLayer, EmptyResultReadsEmptyTextAndZero) {
+TEST_P(DbLayer, EmptyResultReadsEmptyTextAndZero) {
     db::StoredProc sp(&conn);
     sp.setProcedureName("SP_ITEMS;1");
     sp.refreshParameters();
@@ -141,7 +172,7 @@ TEST_F(DbLayer, EmptyResultReadsEmptyTextAndZero) {
     EXPECT_EQ(sp.fieldByName(u"ID").asInteger(), 0);
 }
 
-TEST_F(DbLayer, ValuesAreBoundNeverPasted) {
+TEST_P(DbLayer, ValuesAreBoundNeverPasted) {
     db::StoredProc sp(&conn);
     sp.setProcedureName("SP_ECHO");
     sp.refreshParameters();
@@ -157,7 +188,7 @@ TEST_F(DbLayer, ValuesAreBoundNeverPasted) {
     EXPECT_EQ(sp.recordCount(), 3);
 }
 
-TEST_F(DbLayer, StatementsAreCountedAndConnectionOpensOnDemand) {
+TEST_P(DbLayer, StatementsAreCountedAndConnectionOpensOnDemand) {
     EXPECT_FALSE(conn.isConnected());
     db::StoredProc sp(&conn);
     sp.setProcedureName("SP_ITEMS;1");

@@ -3,7 +3,6 @@
 #include "core/untGeneral.h"
 #include "platform/os/clock.h"
 #include "platform/os/regional.h"
-#include "tests/support/sqlite_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,11 +42,13 @@ void PrintingTest::setIni(const QString& key, const QString& value) const {
     WriteIniValue(QStringLiteral("DB"), key, value);
 }
 
-void PrintingTest::exec(const QStringList& statements) const {
-    execSql(folder.databasePath(), statements);
+void PrintingTest::exec(const QStringList& sqlite, const QStringList& postgres) const {
+    folder.execSql(sqlite, postgres);
 }
 
 QString PrintingTest::query(const QString& select) const {
+    if (folder.backend() == DbBackend::PostgreSQL)
+        return queryOdbc(folder.connectionString(), select);
     sqlite3* h = nullptr;
     QString result;
     if (sqlite3_open(QFile::encodeName(folder.databasePath()).constData(), &h) == SQLITE_OK) {

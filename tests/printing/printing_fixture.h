@@ -1,7 +1,7 @@
 #pragma once
 #include "core/dmMain.h"
-#include "tests/support/recording_launcher.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/recording_launcher.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -10,9 +10,10 @@
 
 // A temporary program folder that is also the current folder, Turkish regional settings, a
 // fixed clock, a recording process launcher and the data module on a fresh copy of the demo
-// database.
+// database (on SQLite unless a suite asks for another backend).
 class PrintingTest : public ::testing::Test {
   protected:
+    explicit PrintingTest(DbBackend backend = DbBackend::SQLite) : folder(backend) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -20,10 +21,12 @@ class PrintingTest : public ::testing::Test {
     void writeFile(const QString& name, const QByteArray& bytes) const;
     QByteArray readFile(const QString& name) const;
     void setIni(const QString& key, const QString& value) const;
-    // Runs SQL on the database copy; query() gives the first column of the first row.
-    void exec(const QStringList& statements) const;
+    // Runs SQL on the database copy (the second list on PostgreSQL); query() gives the first
+    // column of the first row.
+    void exec(const QStringList& statements) const { exec(statements, statements); }
+    void exec(const QStringList& sqlite, const QStringList& postgres) const;
     QString query(const QString& select) const;
-    // The result of a SELECT, run as a procedure of its own on ConnMain.
+    // The result of a SELECT, run as a procedure of its own on ConnMain (SQLite only).
     std::unique_ptr<db::StoredProc> openSelect(const QString& select);
 
     ProgramFolder folder;

@@ -26,18 +26,21 @@ TEST(LabelFileExtension, Table) {
 }
 
 // One article of the demo database with a fixed promotion, its label file for barcode type 1
-// and label type 1 in the program folder, and a file as the port.
-class Label : public PrintingTest {
+// and label type 1 in the program folder, and a file as the port; on both backends.
+class Label : public PrintingTest, public ::testing::WithParamInterface<DbBackend> {
   protected:
+    Label() : PrintingTest(GetParam()) {}
     void SetUp() override {
         PrintingTest::SetUp();
+        if (const QString why = folder.unavailableText(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         id = query("SELECT ID FROM STOK_MAIN ORDER BY ID LIMIT 1");
         code = query("SELECT STOKKODU FROM STOK_MAIN WHERE ID = " + id);
         name = query("SELECT STOKADI FROM STOK_MAIN WHERE ID = " + id);
         exec({"DELETE FROM POS_PROMOSYON WHERE STOKID = " + id,
               "INSERT INTO POS_PROMOSYON (STOKID, PROMOSYONADI, INDIRIMLIFIYAT, BASLANGICTARIHI, "
               "BITISTARIHI, AKTIF) VALUES (" +
-                  id + ", 'Test', 8.75, '2000-01-01 00:00:00', '2999-12-31 23:59:59', 1)"});
+                  id + ", 'Test', 8.75, '2000-01-01 00:00:00', '2999-12-31 23:59:59', TRUE)"});
         setLabelFile(1, 1, "label.prn");
         writeFile("label.prn", "[STOKKODU]\n{ZL,1,8}[FIYAT]\n[INDIRIMLIFIYAT]\n");
         setIni("BARKODPORT", "PORT.OUT");
@@ -71,8 +74,9 @@ class Label : public PrintingTest {
     QString id, code, name;
     const QString notFound = QStringLiteral(" Kodlu Barkoda Ait Barkod Dosyası Bulunamadı.!");
 };
+INSTANTIATE_TEST_SUITE_P(Backends, Label, allDbBackends(), dbBackendName);
 
-TEST_F(Label, PrintsThroughTheTemplateAndSendsToThePort) {
+TEST_P(Label, PrintsThroughTheTemplateAndSendsToThePort) {
     EXPECT_EQ(print(), "");
     const QByteArray expected = (code + "\r\n00012,50\r\n8,75\r\n").toLatin1();
     EXPECT_EQ(readFile("Barkod.Txt"), expected);
@@ -80,13 +84,13 @@ TEST_F(Label, PrintsThroughTheTemplateAndSendsToThePort) {
     EXPECT_TRUE(dm->spDo.procedureName().isEmpty()); // objects of its own, not spDo
 }
 
-TEST_F(Label, NoPromotionReadsZero) {
+TEST_P(Label, NoPromotionReadsZero) {
     exec({"DELETE FROM POS_PROMOSYON WHERE STOKID = " + id});
     EXPECT_EQ(print(), "");
     EXPECT_EQ(readFile("Barkod.Txt"), (code + "\r\n00012,50\r\n0,00\r\n").toLatin1());
 }
 
-TEST_F(Label, DemoLabelFileAsStored) {
+TEST_P(Label, DemoLabelFileAsStored) {
     const QString row = "(SELECT ID FROM STOK_BARKOD_DOSYA WHERE DOSYADI LIKE '%.prn' ORDER BY "
                         "ID LIMIT 1)";
     const QString file = query("SELECT DOSYADI FROM STOK_BARKOD_DOSYA WHERE ID = " + row);
@@ -105,7 +109,7 @@ TEST_F(Label, DemoLabelFileAsStored) {
     EXPECT_FALSE(out.contains('[') || out.contains('{')) << out.toStdString();
 }
 
-TEST_F(Label, LabelFileNotFoundTable) {
+TEST_P(Label, LabelFileNotFoundTable) {
     QDir(folder.path()).mkdir("folder");
     const struct {
         const char* file; // nullptr: no row
@@ -121,14 +125,14 @@ TEST_F(Label, LabelFileNotFoundTable) {
     }
 }
 
-TEST_F(Label, ArticleNotFound) {
+TEST_P(Label, ArticleNotFound) {
     const quint64 before = statements();
     EXPECT_EQ(print(12.5, "NO-SUCH-CODE"), "NO-SUCH-CODE Barkodlu Ürün Bulunamadı.!");
     EXPECT_EQ(statements() - before, 4u) << "neither the setting nor the promotion is read";
     EXPECT_EQ(readFile("Barkod.Txt"), "<missing>");
 }
 
-TEST_F(Label, ZeroPriceRuleTable) {
+TEST_P(Label, ZeroPriceRuleTable) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* setting; // nullptr: no row
@@ -154,15 +158,16 @@ TEST_F(Label, ZeroPriceRuleTable) {
     }
 }
 
-TEST_F(Label, SettingIsReadForAPositivePriceToo) {
-    exec({"DELETE FROM SYS_PROCEDURES WHERE NAME = 'SP_SETTINGS_LIST'"});
+TEST_P(Label, SettingIsReadForAPositivePriceToo) {
+    exec({"DELETE FROM SYS_PROCEDURES WHERE NAME = 'SP_SETTINGS_LIST'"},
+         {"DROP FUNCTION sp_settings_list"});
     QString msg = "old text";
     EXPECT_THROW(PrintBarcodeLabel(code, 1, 1, 1, 12.5, 0, -1, msg), db::DbError);
     EXPECT_EQ(msg, "");
     EXPECT_EQ(readFile("Barkod.Txt"), "<missing>");
 }
 
-TEST_F(Label, ExtensionChoosesThePathTable) {
+TEST_P(Label, ExtensionChoosesThePathTable) {
     QDir(folder.path()).mkpath("sub.fr3");
     QDir(folder.path()).mkpath("sub.d");
     const struct {
@@ -188,13 +193,13 @@ TEST_F(Label, ExtensionChoosesThePathTable) {
     print::clearPrinterListOverride();
 }
 
-TEST_F(Label, SendingFailure) {
+TEST_P(Label, SendingFailure) {
     setIni("BARKODPORT", "LPT9");
     EXPECT_EQ(print(), "Barkod Dosyası Barkod Portuna Gönderilemedi.!");
     EXPECT_NE(readFile("Barkod.Txt"), "<missing>");
 }
 
-TEST_F(Label, OutputErrorReachesTheCallerWithAnEmptyMessage) {
+TEST_P(Label, OutputErrorReachesTheCallerWithAnEmptyMessage) {
     QDir(folder.path()).mkdir("Barkod.Txt");
     QString msg = "old text";
     EXPECT_THROW(PrintBarcodeLabel(code, 1, 1, 1, 12.5, 0, -1, msg), std::runtime_error);
@@ -202,7 +207,7 @@ TEST_F(Label, OutputErrorReachesTheCallerWithAnEmptyMessage) {
     EXPECT_EQ(readFile("PORT.OUT"), "<missing>");
 }
 
-TEST_F(Label, GetSettingValue) {
+TEST_P(Label, GetSettingValue) {
     setSetting("7");
     EXPECT_EQ(GetSettingValue("ISSIFIRFIYATETIKET"), "7");
     EXPECT_EQ(GetSettingValue("NO_SUCH_SETTING"), "");

@@ -2,6 +2,7 @@
 
 #include "platform/os/ansi_codec.h"
 #include "platform/os/paths.h"
+#include "tests/support/sqlite_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +15,16 @@ QString benchDatabasePath() {
     return QStringLiteral(PILVONEX_BUILD_DIR "/db/bench.sqlite");
 }
 
-ProgramFolder::ProgramFolder() {
+ProgramFolder::ProgramFolder(DbBackend backend) : backend_(backend) {
     EXPECT_TRUE(dir_.isValid());
-    EXPECT_TRUE(QFile::copy(demoDatabasePath(), databasePath()))
-        << demoDatabasePath().toStdString();
-    QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (backend == DbBackend::SQLite) {
+        EXPECT_TRUE(QFile::copy(demoDatabasePath(), databasePath()))
+            << demoDatabasePath().toStdString();
+        QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } else if (!postgresConnectionString().isEmpty()) {
+        postgres_ = std::make_unique<PostgresDatabase>();
+        EXPECT_TRUE(postgres_->isValid());
+    }
     os::setExecutableDirOverride(dir_.path());
 }
 
@@ -30,8 +36,23 @@ QString ProgramFolder::path(const QString& name) const {
     return name.isEmpty() ? dir_.path() + "/" : dir_.filePath(name);
 }
 
+QString ProgramFolder::unavailableText() const {
+    if (backend_ == DbBackend::PostgreSQL && !postgres_)
+        return postgresUnavailableText();
+    return {};
+}
+
 QString ProgramFolder::connectionString() const {
+    if (backend_ == DbBackend::PostgreSQL)
+        return postgres_ ? postgres_->connectionString() : QString();
     return "Provider=SQLite;Data Source=" + databasePath();
+}
+
+void ProgramFolder::execSql(const QStringList& sqlite, const QStringList& postgres) const {
+    if (backend_ == DbBackend::SQLite)
+        ::execSql(databasePath(), sqlite);
+    else if (postgres_)
+        postgres_->exec(postgres);
 }
 
 void ProgramFolder::writeIni(const QStringList& lines) const {

@@ -1,0 +1,74 @@
+// Article lookup by code over ODBC against the local PostgreSQL, as a ratio to the same lookup
+// over the embedded SQLite database, in one run. Needs the server of scripts/with_postgres.sh:
+//   bash scripts/with_postgres.sh build build/bench/bench_odbc
+#include "core/dmMain.h"
+#include "core/untGeneral.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+double secondsOf(TdmdPrj& dm, const QString& code, benchmark::State& state) {
+    dmdPrj = &dm;
+    const auto start = std::chrono::steady_clock::now();
+    const TBarkodGramaj r = FindStokByCode(code);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(r);
+    if (r.Barkod.isEmpty())
+        state.SkipWithError("article not found");
+    return took.count();
+}
+
+// Each iteration looks one code up on both; the iteration's time is the ODBC lookup.
+void BM_FindStokByCode_OdbcToSqlite(benchmark::State& state) {
+    const QString pg = qEnvironmentVariable("PILVONEX_PG_CONNSTR");
+    if (pg.isEmpty()) {
+        state.SkipWithError("no PostgreSQL: run through scripts/with_postgres.sh");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath("demo.sqlite");
+    QFile::copy(QStringLiteral(PILVONEX_BUILD_DIR "/db/demo.sqlite"), file);
+    TdmdPrj lite, odbc;
+    lite.ConnMain.setConnectionString("Provider=SQLite;Data Source=" + file);
+    odbc.ConnMain.setConnectionString(pg);
+    try {
+        lite.ConnMain.open();
+        odbc.ConnMain.open();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const QString codes[] = {"ST00001", "8690001010010", "2700001012344", "ST00150"};
+    double liteSeconds = 0, odbcSeconds = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        const QString& code = codes[i++ % 4];
+        liteSeconds += secondsOf(lite, code, state);
+        const double s = secondsOf(odbc, code, state);
+        odbcSeconds += s;
+        state.SetIterationTime(s);
+    }
+    dmdPrj = nullptr;
+    if (i > 0 && liteSeconds > 0) {
+        state.counters["sqlite_us"] = liteSeconds / double(i) * 1e6;
+        state.counters["odbc_us"] = odbcSeconds / double(i) * 1e6;
+        state.counters["ratio"] = odbcSeconds / liteSeconds;
+    }
+}
+BENCHMARK(BM_FindStokByCode_OdbcToSqlite)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

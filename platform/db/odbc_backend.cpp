@@ -1,0 +1,573 @@
+#include "platform/db/odbc_backend.h"
+
+#include "platform/db/odbc_dialect.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+namespace db {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16");
+
+namespace {
+
+// ---- connection strings ----
+
+bool keyIs(QStringView key, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (key.trimmed().compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The value of the last pair whose key is one of the names (synonyms count as one key).
+std::optional<QString> lastValue(const ConnectionString& cs,
+                                 std::initializer_list<const char*> names) {
+    std::optional<QString> v;
+    for (const auto& [key, value] : cs.pairs())
+        if (keyIs(key, names))
+            v = value;
+    return v;
+}
+
+int loginTimeout(const ConnectionString& cs, int connectTimeoutSec) {
+    const auto text = lastValue(cs, {"Connect Timeout", "Connection Timeout", "Timeout"});
+    if (!text)
+        return connectTimeoutSec;
+    bool ok = false;
+    const int n = text->trimmed().toInt(&ok);
+    if (!ok || n < 0)
+        throw DbError(QStringLiteral("Bağlantı zaman aşımı geçersiz: %1").arg(*text));
+    return n;
+}
+
+// FreeTDS does not know the local-server names of the SQL Server clients.
+QString freeTdsServer(QString server) {
+    server = server.trimmed();
+    if (server.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
+        server = server.mid(4);
+    const auto end = server.indexOf(QRegularExpression(QStringLiteral("[\\\\,]")));
+    const QString host = end < 0 ? server : server.left(end);
+    if (host == u"." || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
+        server = QStringLiteral("localhost") + (end < 0 ? QString() : server.mid(end));
+    return server;
+}
+
+// ---- ODBC handles and diagnostics ----
+
+QString fromWide(const SQLWCHAR* text, qsizetype chars) {
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), chars);
+}
+
+const SQLWCHAR* wide(const QString& text) {
+    return reinterpret_cast<const SQLWCHAR*>(text.utf16());
+}
+
+struct Diagnostic {
+    QString state;
+    QString text;
+};
+
+std::vector<Diagnostic> diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    std::vector<Diagnostic> out;
+    if (!handle)
+        return out;
+    for (SQLSMALLINT i = 1; i <= 20; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLWCHAR text[1024];
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(type, handle, i, state, &native, text,
+                                            SQLSMALLINT(std::size(text)), &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        length = std::clamp<SQLSMALLINT>(length, 0, SQLSMALLINT(std::size(text) - 1));
+        out.push_back({fromWide(state, 5), fromWide(text, length).trimmed()});
+    }
+    return out;
+}
+
+QString diagnosticText(const std::vector<Diagnostic>& diags) {
+    QStringList parts;
+    for (const auto& d : diags)
+        parts << QStringLiteral("%1 [%2]").arg(d.text, d.state);
+    return parts.isEmpty() ? QStringLiteral("sürücü hata bilgisi vermedi") : parts.join(u"; ");
+}
+
+bool connectionLost(const std::vector<Diagnostic>& diags) {
+    for (const auto& d : diags)
+        if (d.state.startsWith(u"08") || d.state == u"57P01" || d.state == u"57P02" ||
+            d.state == u"57P03")
+            return true;
+    return false;
+}
+
+bool timedOut(const std::vector<Diagnostic>& diags) {
+    for (const auto& d : diags)
+        if (d.state == u"HYT00" || d.state == u"HYT01" || d.state == u"57014")
+            return true;
+    return false;
+}
+
+class Handle {
+  public:
+    Handle() = default;
+    Handle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &h_)))
+            h_ = SQL_NULL_HANDLE;
+    }
+    ~Handle() { reset(); }
+    Handle(Handle&& o) noexcept : type_(o.type_), h_(std::exchange(o.h_, nullptr)) {}
+    Handle& operator=(Handle&& o) noexcept {
+        reset();
+        type_ = o.type_;
+        h_ = std::exchange(o.h_, nullptr);
+        return *this;
+    }
+    void reset() {
+        if (h_)
+            SQLFreeHandle(type_, h_);
+        h_ = SQL_NULL_HANDLE;
+    }
+    SQLHANDLE get() const { return h_; }
+    SQLSMALLINT type() const { return type_; }
+    explicit operator bool() const { return h_ != SQL_NULL_HANDLE; }
+
+  private:
+    SQLSMALLINT type_ = 0;
+    SQLHANDLE h_ = SQL_NULL_HANDLE;
+};
+
+// The value of one key of an ODBC connection string (braced or not).
+QString odbcValue(const QString& odbc, QStringView key) {
+    qsizetype i = 0;
+    QString found;
+    while (i < odbc.size()) {
+        const auto eq = odbc.indexOf(u'=', i);
+        if (eq < 0)
+            break;
+        const QString k = odbc.mid(i, eq - i).trimmed();
+        qsizetype end;
+        QString v;
+        if (eq + 1 < odbc.size() && odbc[eq + 1] == u'{') {
+            end = odbc.indexOf(QStringLiteral("};"), eq + 1);
+            if (end < 0)
+                end = odbc.size() - (odbc.endsWith(u'}') ? 1 : 0);
+            v = odbc.mid(eq + 2, end - eq - 2);
+            end += 1;
+        } else {
+            end = odbc.indexOf(u';', eq);
+            if (end < 0)
+                end = odbc.size();
+            v = odbc.mid(eq + 1, end - eq - 1);
+        }
+        if (k.compare(key, Qt::CaseInsensitive) == 0)
+            found = v.trimmed();
+        i = end + 1;
+    }
+    return found;
+}
+
+constexpr int kCatalogTimeoutSec = 30;
+
+class OdbcBackend : public Backend {
+  public:
+    explicit OdbcBackend(OdbcTarget target) : target_(std::move(target)) {
+        secret_ = odbcValue(target_.connectionString, u"PWD");
+        if (secret_.isEmpty())
+            secret_ = odbcValue(target_.connectionString, u"Password");
+        env_ = Handle(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+        if (!env_)
+            throw DbError(QStringLiteral("ODBC ortamı oluşturulamadı."));
+        SQLSetEnvAttr(env_.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                      0);
+        connect();
+    }
+
+    ~OdbcBackend() override { disconnect(); }
+
+    std::vector<ParamInfo> procedureParameters(const QString& procName) override {
+        ensureConnected();
+        return refresh(procName).params;
+    }
+
+    ResultData execute(const QString& procName, const std::vector<BoundParam>& params,
+                       int commandTimeoutSec) override {
+        ensureConnected();
+        auto it = procs_.find(procName.trimmed().toUpper());
+        const odbc::Procedure& proc = it != procs_.end() ? it->second : refresh(procName);
+        const odbc::CallStatement call = dialect_->callStatement(proc, params);
+        const QString what = QStringLiteral("Saklı yordam çalıştırılamadı (%1)").arg(procName);
+
+        Handle stmt = statement(commandTimeoutSec, what);
+        // The texts stay in place until the statement has run.
+        std::vector<QString> texts(call.values.size());
+        std::vector<SQLLEN> lengths(call.values.size());
+        for (size_t i = 0; i < call.values.size(); ++i) {
+            SQLULEN chars = 1;
+            SQLPOINTER data = nullptr;
+            if (call.values[i]) {
+                texts[i] = *call.values[i];
+                chars = std::max<SQLULEN>(SQLULEN(texts[i].size()), 1);
+                lengths[i] = SQLLEN(texts[i].size() * sizeof(SQLWCHAR));
+                data = texts[i].data();
+            } else {
+                lengths[i] = SQL_NULL_DATA;
+            }
+            const SQLSMALLINT sqlType = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+            const SQLRETURN rc =
+                SQLBindParameter(stmt.get(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                 sqlType, chars, 0, data, lengths[i], &lengths[i]);
+            check(rc, stmt, what);
+        }
+        SQLRETURN rc = SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(wide(call.sql)), SQL_NTS);
+        if (rc != SQL_NO_DATA)
+            check(rc, stmt, what, procName);
+
+        ResultData result;
+        // Row counts of the procedure's own statements come before its result set.
+        SQLSMALLINT columns = 0;
+        while (true) {
+            check(SQLNumResultCols(stmt.get(), &columns), stmt, what, procName);
+            if (columns > 0)
+                break;
+            rc = SQLMoreResults(stmt.get());
+            if (rc == SQL_NO_DATA)
+                return result;
+            check(rc, stmt, what, procName);
+        }
+
+        std::vector<SQLSMALLINT> sqlTypes(static_cast<size_t>(columns));
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+            SQLWCHAR name[256];
+            SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            check(SQLDescribeColW(stmt.get(), c, name, SQLSMALLINT(std::size(name)), &nameLength,
+                                  &type, &size, &digits, &nullable),
+                  stmt, what, procName);
+            SQLWCHAR typeName[128] = {};
+            SQLSMALLINT typeNameBytes = 0;
+            SQLColAttributeW(stmt.get(), c, SQL_DESC_TYPE_NAME, typeName, sizeof(typeName),
+                             &typeNameBytes, nullptr);
+            ColumnInfo col;
+            col.name = fromWide(name, std::clamp<SQLSMALLINT>(nameLength, 0, 255));
+            col.type = dialect_->columnType(
+                type, fromWide(typeName, std::clamp<SQLSMALLINT>(typeNameBytes / 2, 0, 127)));
+            if (col.type == DataType::Text || col.type == DataType::Decimal)
+                col.size = size > 0 && size < 1'000'000 ? int(size) : 0;
+            sqlTypes[size_t(c - 1)] = type;
+            result.columns.push_back(std::move(col));
+        }
+
+        while ((rc = SQLFetch(stmt.get())) != SQL_NO_DATA) {
+            check(rc, stmt, what, procName);
+            Row row(static_cast<size_t>(columns));
+            for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+                const ColumnInfo& col = result.columns[c - 1];
+                const SQLSMALLINT t = sqlTypes[c - 1];
+                if (t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY) {
+                    if (auto bytes = binaryData(stmt, c, what, procName))
+                        row[c - 1] = QVariant(*bytes);
+                } else if (auto text = textData(stmt, c, what, procName)) {
+                    row[c - 1] = odbc::valueFromText(*text, col.type, col.name);
+                }
+            }
+            result.rows.push_back(std::move(row));
+        }
+        return result;
+    }
+
+  private:
+    void connect() {
+        dbc_ = Handle(SQL_HANDLE_DBC, env_.get());
+        if (!dbc_)
+            throw DbError(QStringLiteral("ODBC bağlantısı oluşturulamadı."));
+        if (target_.loginTimeoutSec > 0)
+            SQLSetConnectAttrW(dbc_.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                               reinterpret_cast<SQLPOINTER>(SQLULEN(target_.loginTimeoutSec)), 0);
+        const SQLRETURN rc = SQLDriverConnectW(
+            dbc_.get(), nullptr, const_cast<SQLWCHAR*>(wide(target_.connectionString)), SQL_NTS,
+            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(rc)) {
+            const QString text = scrub(diagnosticText(diagnostics(SQL_HANDLE_DBC, dbc_.get())));
+            dbc_.reset();
+            throw DbError(QStringLiteral("Veri tabanına bağlanılamadı: %1").arg(text));
+        }
+        connected_ = true;
+        lost_ = false;
+
+        SQLWCHAR name[128] = {};
+        SQLSMALLINT bytes = 0;
+        SQLGetInfoW(dbc_.get(), SQL_DBMS_NAME, name, sizeof(name), &bytes);
+        const QString dbms = fromWide(name, std::clamp<SQLSMALLINT>(bytes / 2, 0, 127));
+        if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+            dialect_ = odbc::makeSqlServerDialect();
+        else if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+            dialect_ = odbc::makePostgresDialect();
+        else {
+            disconnect();
+            throw DbError(QStringLiteral("Desteklenmeyen veri tabanı sunucusu: %1").arg(dbms));
+        }
+    }
+
+    void disconnect() {
+        if (connected_)
+            SQLDisconnect(dbc_.get());
+        connected_ = false;
+        dbc_.reset();
+    }
+
+    // After a lost connection the next call connects again.
+    void ensureConnected() {
+        if (!lost_ && connected_)
+            return;
+        disconnect();
+        try {
+            connect();
+        } catch (const DbError& e) {
+            lost_ = true;
+            throw DbError(QStringLiteral("Veri tabanı bağlantısı koptu, yeniden kurulamadı: %1")
+                              .arg(e.text()));
+        }
+    }
+
+    Handle statement(int timeoutSec, const QString& what) {
+        Handle stmt(SQL_HANDLE_STMT, dbc_.get());
+        if (!stmt) {
+            const auto diags = diagnostics(SQL_HANDLE_DBC, dbc_.get());
+            lost_ = lost_ || connectionLost(diags);
+            throw DbError(what + QStringLiteral(": ") + scrub(diagnosticText(diags)));
+        }
+        if (timeoutSec > 0)
+            SQLSetStmtAttrW(stmt.get(), SQL_ATTR_QUERY_TIMEOUT,
+                            reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSec)), 0);
+        return stmt;
+    }
+
+    void check(SQLRETURN rc, const Handle& h, const QString& what,
+               const QString& procName = QString()) {
+        if (SQL_SUCCEEDED(rc))
+            return;
+        const auto diags = diagnostics(h.type(), h.get());
+        const QString text = scrub(diagnosticText(diags));
+        if (connectionLost(diags)) {
+            lost_ = true;
+            throw DbError(QStringLiteral("Veri tabanı bağlantısı koptu (%1): %2")
+                              .arg(procName.isEmpty() ? what : procName, text));
+        }
+        if (timedOut(diags) && !procName.isEmpty())
+            throw DbError(QStringLiteral("Komut zaman aşımına uğradı: %1").arg(procName));
+        throw DbError(what + QStringLiteral(": ") + text);
+    }
+
+    // A long value arrives in pieces (SQLSTATE 01004 until the last one).
+    std::optional<QString> textData(const Handle& stmt, SQLUSMALLINT column, const QString& what,
+                                    const QString& procName) {
+        SQLWCHAR buffer[2048];
+        constexpr SQLLEN capacity = SQLLEN(sizeof(buffer));
+        QString out;
+        while (true) {
+            SQLLEN indicator = 0;
+            const SQLRETURN rc =
+                SQLGetData(stmt.get(), column, SQL_C_WCHAR, buffer, capacity, &indicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            check(rc, stmt, what, procName);
+            if (indicator == SQL_NULL_DATA)
+                return std::nullopt;
+            const bool piece = indicator == SQL_NO_TOTAL || indicator >= capacity;
+            const SQLLEN bytes = piece ? capacity - SQLLEN(sizeof(SQLWCHAR)) : indicator;
+            out += fromWide(buffer, bytes / SQLLEN(sizeof(SQLWCHAR)));
+            if (!piece)
+                break;
+        }
+        return out;
+    }
+
+    std::optional<QByteArray> binaryData(const Handle& stmt, SQLUSMALLINT column,
+                                         const QString& what, const QString& procName) {
+        char buffer[4096];
+        QByteArray out;
+        while (true) {
+            SQLLEN indicator = 0;
+            const SQLRETURN rc = SQLGetData(stmt.get(), column, SQL_C_BINARY, buffer,
+                                            SQLLEN(sizeof(buffer)), &indicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            check(rc, stmt, what, procName);
+            if (indicator == SQL_NULL_DATA)
+                return std::nullopt;
+            const bool piece = indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof(buffer));
+            out.append(buffer, piece ? qsizetype(sizeof(buffer)) : qsizetype(indicator));
+            if (!piece)
+                break;
+        }
+        return out;
+    }
+
+    // Reads the procedure's parameters from the catalog and keeps them for its calls.
+    const odbc::Procedure& refresh(const QString& procName) {
+        const odbc::ProcedureName name = odbc::parseProcedureName(procName);
+        const QString what = QStringLiteral("Parametre listesi okunamadı (%1)").arg(procName);
+        const odbc::ProcedureName query = dialect_->catalogQuery(name);
+        Handle stmt = statement(kCatalogTimeoutSec, what);
+        const SQLRETURN rc = SQLProcedureColumnsW(
+            stmt.get(), nullptr, 0,
+            query.schema.isEmpty() ? nullptr : const_cast<SQLWCHAR*>(wide(query.schema)),
+            query.schema.isEmpty() ? 0 : SQL_NTS, const_cast<SQLWCHAR*>(wide(query.name)), SQL_NTS,
+            nullptr, 0);
+        check(rc, stmt, what, procName);
+
+        std::vector<odbc::CatalogRow> rows;
+        SQLRETURN frc;
+        while ((frc = SQLFetch(stmt.get())) != SQL_NO_DATA) {
+            check(frc, stmt, what, procName);
+            auto text = [&](SQLUSMALLINT c) {
+                return textData(stmt, c, what, procName).value_or(QString());
+            };
+            odbc::CatalogRow row;
+            row.schema = text(2);
+            row.procedure = text(3);
+            row.column = text(4);
+            row.columnType = text(5).toInt();
+            row.dataType = text(6).toInt();
+            row.typeName = text(7);
+            row.columnSize = text(8).toInt();
+            rows.push_back(std::move(row));
+        }
+        auto proc = dialect_->procedureFromCatalog(name, rows);
+        if (!proc)
+            throw DbError(QStringLiteral("Saklı yordam bulunamadı: %1").arg(procName));
+        return procs_[procName.trimmed().toUpper()] = std::move(*proc);
+    }
+
+    // Drivers do not put the password into their messages; this makes sure of it.
+    QString scrub(QString text) const {
+        if (secret_.size() >= 3)
+            text.replace(secret_, QStringLiteral("***"));
+        return text;
+    }
+
+    OdbcTarget target_;
+    QString secret_;
+    Handle env_;
+    Handle dbc_;
+    bool connected_ = false;
+    bool lost_ = false;
+    std::unique_ptr<odbc::Dialect> dialect_;
+    std::unordered_map<QString, odbc::Procedure> procs_;
+};
+
+} // namespace
+
+bool isSqlServerProvider(QStringView provider) {
+    const QStringView p = provider.trimmed();
+    return p.compare(QLatin1String("SQLOLEDB"), Qt::CaseInsensitive) == 0 ||
+           p.compare(QLatin1String("SQLOLEDB.1"), Qt::CaseInsensitive) == 0 ||
+           p.startsWith(QLatin1String("SQLNCLI"), Qt::CaseInsensitive) ||
+           p.startsWith(QLatin1String("MSOLEDBSQL"), Qt::CaseInsensitive);
+}
+
+bool isOdbcProvider(QStringView provider) {
+    const QStringView p = provider.trimmed();
+    return p.compare(QLatin1String("MSDASQL"), Qt::CaseInsensitive) == 0 ||
+           p.compare(QLatin1String("MSDASQL.1"), Qt::CaseInsensitive) == 0;
+}
+
+QString odbcPair(const QString& key, const QString& value) {
+    const QString k = key.trimmed();
+    if (k.isEmpty() || k.contains(u'=') || k.contains(u';') || k.contains(u'{') || k.contains(u'}'))
+        throw DbError(QStringLiteral("ODBC bağlantı anahtarı geçersiz: %1").arg(k));
+    const QString v = value.trimmed();
+    if (v.contains(QLatin1String("};")))
+        throw DbError(QStringLiteral("Bağlantı cümlesindeki '%1' değeri \"};\" içeriyor; ODBC "
+                                     "sürücüsüne aktarılamaz.")
+                          .arg(k));
+    if (v.startsWith(u'{') && v.endsWith(u'}'))
+        return k + u'=' + v + u';'; // already braced, as in "Driver={PostgreSQL Unicode}"
+    if (v.contains(u';') || v.startsWith(u'{'))
+        return k + QStringLiteral("={") + v + QStringLiteral("};");
+    return k + u'=' + v + u';';
+}
+
+OdbcTarget sqlServerOdbcTarget(const ConnectionString& cs, int connectTimeoutSec) {
+    OdbcTarget t;
+    t.loginTimeoutSec = loginTimeout(cs, connectTimeoutSec);
+    auto server = lastValue(cs, {"Network Address"});
+    if (!server || server->trimmed().isEmpty())
+        server = lastValue(cs, {"Data Source", "Server", "Address", "Addr"});
+    if (!server || server->trimmed().isEmpty())
+        throw DbError(QStringLiteral("Bağlantı cümlesinde veri kaynağı (Data Source) yok."));
+
+    QString s = QStringLiteral("Driver=FreeTDS;") +
+                odbcPair(QStringLiteral("Server"), freeTdsServer(*server));
+    if (auto db = lastValue(cs, {"Initial Catalog", "Database"}))
+        s += odbcPair(QStringLiteral("Database"), *db);
+    const auto integrated = lastValue(cs, {"Integrated Security", "Trusted_Connection"});
+    const bool trusted = integrated && (keyIs(*integrated, {"SSPI", "true", "yes"}));
+    if (trusted) {
+        s += QStringLiteral("Trusted_Connection=Yes;");
+    } else {
+        if (auto uid = lastValue(cs, {"User ID", "UID", "User"}))
+            s += odbcPair(QStringLiteral("UID"), *uid);
+        if (auto pwd = lastValue(cs, {"Password", "PWD"}))
+            s += odbcPair(QStringLiteral("PWD"), *pwd);
+    }
+    if (auto app = lastValue(cs, {"Application Name", "App"}))
+        s += odbcPair(QStringLiteral("APP"), *app);
+    if (auto wsid = lastValue(cs, {"Workstation ID", "WSID"}))
+        s += odbcPair(QStringLiteral("WSID"), *wsid);
+    // Without 7.4 a silent server hangs the login; without UTF-8 Turkish text is damaged.
+    s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
+    t.connectionString = s;
+    return t;
+}
+
+OdbcTarget msdasqlOdbcTarget(const ConnectionString& cs, int connectTimeoutSec) {
+    OdbcTarget t;
+    t.loginTimeoutSec = loginTimeout(cs, connectTimeoutSec);
+    QString s;
+    if (auto extended = lastValue(cs, {"Extended Properties"});
+        extended && !extended->trimmed().isEmpty()) {
+        s = extended->trimmed();
+        if (!s.endsWith(u';'))
+            s += u';';
+    }
+    QStringList seen;
+    for (const auto& [key, value] : cs.pairs()) {
+        if (keyIs(key, {"Provider", "Persist Security Info", "Connect Timeout",
+                        "Connection Timeout", "Timeout", "Extended Properties"}) ||
+            seen.contains(key.trimmed(), Qt::CaseInsensitive))
+            continue;
+        seen << key.trimmed();
+        QString odbcKey = key.trimmed();
+        if (keyIs(key, {"Data Source"}))
+            odbcKey = QStringLiteral("DSN");
+        else if (keyIs(key, {"User ID"}))
+            odbcKey = QStringLiteral("UID");
+        else if (keyIs(key, {"Password"}))
+            odbcKey = QStringLiteral("PWD");
+        else if (keyIs(key, {"Initial Catalog"}))
+            odbcKey = QStringLiteral("DATABASE");
+        s += odbcPair(odbcKey, cs.value(key));
+    }
+    if (s.isEmpty())
+        throw DbError(QStringLiteral("Bağlantı cümlesinde ODBC bilgisi (Driver veya DSN) yok."));
+    t.connectionString = s;
+    return t;
+}
+
+std::unique_ptr<Backend> openOdbcBackend(const OdbcTarget& target) {
+    return std::make_unique<OdbcBackend>(target);
+}
+
+} // namespace db
