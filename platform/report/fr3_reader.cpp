@@ -733,7 +733,7 @@ XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth) {
         return resolveInherited(std::move(root), fileName, depth);
     if (root.name != QLatin1String("TfrxReport"))
         throw ReportError(
-            fileName, QStringLiteral("not a report template (root element <%1>)").arg(root.name));
+            fileName, QStringLiteral("rapor şablonu değil (kök öğe <%1>)").arg(root.name));
     return root;
 }
 
@@ -745,16 +745,16 @@ std::shared_ptr<Template> readTemplate(const QByteArray& bytes, const QString& f
     t->fileName = fileName;
     Builder(*t).readRoot(root);
     if (t->pages.empty())
-        throw ReportError(fileName, QStringLiteral("the template holds no report page"));
+        throw ReportError(fileName, QStringLiteral("şablonda rapor sayfası yok"));
     return t;
 }
 
 std::shared_ptr<Template> readTemplateFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ReportError(path, QStringLiteral("cannot read the file: ") + file.errorString());
+        throw ReportError(path, QStringLiteral("dosya okunamadı: ") + file.errorString());
     if (file.size() > kMaxFileSize)
-        throw ReportError(path, QStringLiteral("the file is too large"));
+        throw ReportError(path, QStringLiteral("dosya çok büyük"));
     return readTemplate(file.readAll(), path);
 }
 

@@ -112,7 +112,7 @@ XmlNode parseXml(const QString& text, const QString& fileName) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (stack.size() >= kMaxDepth)
-                throw ReportError(fileName, QStringLiteral("elements nested too deeply"));
+                throw ReportError(fileName, QStringLiteral("öğeler çok derin iç içe"));
             XmlNode node;
             node.name = xml.name().toString();
             const auto attrs = xml.attributes();
@@ -134,12 +134,12 @@ XmlNode parseXml(const QString& text, const QString& fileName) {
     if (!haveRoot) {
         if (xml.hasError()) {
             throw ReportError(fileName,
-                              QStringLiteral("not well-formed XML (line %1, column %2): %3")
+                              QStringLiteral("geçerli bir XML değil (satır %1, sütun %2): %3")
                                   .arg(xml.lineNumber())
                                   .arg(xml.columnNumber())
                                   .arg(xml.errorString()));
         }
-        throw ReportError(fileName, QStringLiteral("not well-formed XML: no root element"));
+        throw ReportError(fileName, QStringLiteral("geçerli bir XML değil: kök öğe yok"));
     }
     return root;
 }

@@ -25,7 +25,7 @@ template <class Device>
 void paintPages(const Report& report, Device& device, double dpi, const QString& where) {
     QPainter painter;
     if (!painter.begin(&device))
-        throw ReportError(QStringLiteral("Cannot print to %1").arg(where));
+        throw ReportError(QStringLiteral("Yazdırılamadı: %1").arg(where));
     for (int i = 0; i < report.pageCount(); ++i) {
         if (i > 0) {
             device.setPageLayout(pageLayout(report.pageSizeMm(i)));
@@ -47,8 +47,8 @@ class SystemPrinterTarget : public PrintTarget {
         if (!printer.isValid()) {
             throw ReportError(
                 printerName.isEmpty()
-                    ? QStringLiteral("No printer is available")
-                    : QStringLiteral("Printer \"%1\" is not available").arg(printerName));
+                    ? QStringLiteral("Kullanılabilir yazıcı yok")
+                    : QStringLiteral("\"%1\" yazıcısı kullanılamıyor").arg(printerName));
         }
         printer.setFullPage(true);
         printer.setCopyCount(std::max(copies, 1));

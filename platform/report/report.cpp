@@ -56,7 +56,7 @@ void Report::loadFromData(const QByteArray& bytes, const QString& fileName) {
 void Report::selectPrinter() {
     const QString name = printOptions_.printer;
     if (!print::installedPrinterNames().contains(name))
-        throw ReportError(QStringLiteral("Printer \"%1\" is not installed").arg(name));
+        throw ReportError(QStringLiteral("\"%1\" yazıcısı yüklü değil").arg(name));
 }
 
 QString Report::targetPrinterName() const {

@@ -219,15 +219,15 @@ TEST(Fr3Reader, ErrorsNameTheFileAndTheProblem) {
         const char* problem;
     } rows[] = {
         {"broken.fr3", "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage></TfrxReport>",
-         "not well-formed XML"},
+         "geçerli bir XML değil"},
         {"truncated.fr3", "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"P\">",
-         "not well-formed XML"},
-        {"empty.fr3", "", "not well-formed XML"},
-        {"text.fr3", "[Form5.TfrxObjectInspector]\nSplit1=94\n", "not well-formed XML"},
+         "geçerli bir XML değil"},
+        {"empty.fr3", "", "geçerli bir XML değil"},
+        {"text.fr3", "[Form5.TfrxObjectInspector]\nSplit1=94\n", "geçerli bir XML değil"},
         {"nopage.fr3", "<?xml version=\"1.0\"?><TfrxReport><TfrxDataPage Name=\"D\"/></TfrxReport>",
-         "no report page"},
-        {"dialog.fr3", "<TfrxReport><TfrxDialogPage Name=\"D\"/></TfrxReport>", "no report page"},
-        {"other.fr3", "<?xml version=\"1.0\"?><html><body/></html>", "not a report template"},
+         "rapor sayfası yok"},
+        {"dialog.fr3", "<TfrxReport><TfrxDialogPage Name=\"D\"/></TfrxReport>", "rapor sayfası yok"},
+        {"other.fr3", "<?xml version=\"1.0\"?><html><body/></html>", "rapor şablonu değil"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
