@@ -34,7 +34,13 @@ for t in "${FUZZ_TARGETS[@]}"; do
     dict=()
     [ -f "fuzz/$name.dict" ] && dict+=("-dict=fuzz/$name.dict")
     echo "== fuzzing $t for 60 s"
-    "build-fuzz/fuzz/$t" -max_total_time=60 -print_final_stats=0 "${dict[@]}" "$corpus" "${seeds[@]}"
-    rm -rf "$corpus"
+    log="$corpus.log"
+    if ! "build-fuzz/fuzz/$t" -max_total_time=60 "${dict[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+        tail -n 60 "$log"
+        echo "fuzzing: $t failed"
+        exit 1
+    fi
+    tail -n 1 "$log"
+    rm -rf "$corpus" "$log"
 done
 echo "fuzzing: no crash"
