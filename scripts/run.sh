@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target pilvonex demo_db
 APP=build/pilvonex
 DIR=$(dirname "$APP")
 [ -f "$DIR/demo.sqlite" ] || cp build/db/demo.sqlite "$DIR/demo.sqlite"
