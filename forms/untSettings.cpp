@@ -2,6 +2,7 @@
 
 #include "core/untGeneral.h"
 #include "forms/printer_choice.h"
+#include "forms/untlstUser.h"
 #include "platform/ui/application.h"
 #include "platform/ui/connection_dialog.h"
 #include "platform/ui/handler.h"
@@ -13,12 +14,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <memory>
-
-// The user list has its own unit; until it is in the tree the user-code button does nothing.
-#if __has_include("forms/untlstUser.h")
-#include "forms/untlstUser.h"
-#define PILVONEX_HAVE_USER_LIST 1
-#endif
 
 void (*SettingsRestartProc)(bool ARestart) = [](bool ARestart) { RestartApplication(ARestart); };
 
@@ -179,13 +174,11 @@ void TfrmSettings::edtConnStrButtonClick(QObject* /*Sender*/) {
 }
 
 void TfrmSettings::edtUserCodeButtonClick(QObject* /*Sender*/) {
-#ifdef PILVONEX_HAVE_USER_LIST
     std::unique_ptr<TfrmlstUser> list(
         new TfrmlstUser(this, &ConnDB, false, QString(), QString(), QString()));
     list->SetParameters(ui->edtUserID, QStringLiteral("ID"), ui->edtUserCode,
                         QStringLiteral("USERCODE"));
     list->exec();
-#endif
 }
 
 void TfrmSettings::edtUserIDChange(QObject* /*Sender*/) {
