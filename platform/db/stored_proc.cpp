@@ -12,27 +12,9 @@ namespace db {
 // ---- value conversions ----
 
 QString valueToString(const QVariant& v, DataType type) {
-    if (!v.isValid() || v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return QString::number(v.toLongLong());
-    case QMetaType::Double:
-        return os::floatToStr(v.toDouble());
-    case QMetaType::QDateTime:
-        if (type == DataType::Date)
-            return os::dateToStr(v.toDateTime().date());
-        return os::dateTimeToStr(v.toDateTime());
-    case QMetaType::QDate:
-        return os::dateToStr(v.toDate());
-    case QMetaType::QTime:
-        return os::timeToStr(v.toTime());
-    default:
-        return v.toString();
-    }
+    if (type == DataType::Date && v.typeId() == QMetaType::QDateTime)
+        return os::dateToStr(v.toDateTime().date());
+    return os::variantToText(v);
 }
 
 namespace {

@@ -192,4 +192,26 @@ QString dateTimeToStr(const QDateTime& dt, const RegionalSettings& rs) {
     return dateToStr(dt.date(), rs) + QLatin1Char(' ') + timeToStr(t, rs);
 }
 
+QString variantToText(const QVariant& v, const RegionalSettings& rs) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return floatToStr(v.toDouble(), rs);
+    case QMetaType::QDate:
+        return dateToStr(v.toDate(), rs);
+    case QMetaType::QTime:
+        return timeToStr(v.toTime(), rs);
+    case QMetaType::QDateTime:
+        return dateTimeToStr(v.toDateTime(), rs);
+    case QMetaType::QByteArray:
+        return QString();
+    default:
+        return v.toString();
+    }
+}
+
 } // namespace os

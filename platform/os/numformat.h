@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 namespace os {
 
@@ -18,5 +19,9 @@ QString floatToStr(double value, const RegionalSettings& rs = regionalSettings()
 QString dateToStr(const QDate& date, const RegionalSettings& rs = regionalSettings());
 QString timeToStr(const QTime& time, const RegionalSettings& rs = regionalSettings());
 QString dateTimeToStr(const QDateTime& dt, const RegionalSettings& rs = regionalSettings());
+
+// A value's text as the platform shows it: null is the empty text, numbers in the general
+// format, Booleans "True"/"False", dates and times in the regional formats.
+QString variantToText(const QVariant& value, const RegionalSettings& rs = regionalSettings());
 
 } // namespace os

@@ -329,25 +329,7 @@ std::optional<double> toDouble(const QVariant& v, const FormatSettings& s) {
 }
 
 QString valueText(const QVariant& v, const FormatSettings& s) {
-    if (!v.isValid() || v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return os::floatToStr(v.toDouble(), s.regional);
-    case QMetaType::QDate:
-        return os::dateToStr(v.toDate(), s.regional);
-    case QMetaType::QTime:
-        return os::timeToStr(v.toTime(), s.regional);
-    case QMetaType::QDateTime:
-        return os::dateTimeToStr(v.toDateTime(), s.regional);
-    case QMetaType::QByteArray:
-        return QString();
-    default:
-        return v.toString();
-    }
+    return os::variantToText(v, s.regional);
 }
 
 QString formatNumber(double value, const QString& formatStr, const FormatSettings& s) {
