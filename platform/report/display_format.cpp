@@ -10,24 +10,6 @@ namespace {
 
 const QDateTime kDelphiEpoch(QDate(1899, 12, 30), QTime(0, 0));
 
-bool isNumericType(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 os::RegionalSettings withSeparators(const os::RegionalSettings& rs, const DisplayFormat& f) {
     os::RegionalSettings out = rs;
     if (!f.decimalSeparator.isEmpty())
@@ -256,7 +238,7 @@ std::optional<QDateTime> toDateTime(const QVariant& v, const FormatSettings& s) 
         return std::nullopt;
     }
     default:
-        if (isNumericType(v))
+        if (isNumericValue(v))
             return fromDelphiDateTime(v.toDouble());
         return std::nullopt;
     }
@@ -305,7 +287,7 @@ double toDelphiDateTime(const QDateTime& dt) {
 }
 
 std::optional<double> toDouble(const QVariant& v, const FormatSettings& s) {
-    if (isNumericType(v))
+    if (isNumericValue(v))
         return v.toDouble();
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? 1.0 : 0.0;
@@ -328,6 +310,24 @@ std::optional<double> toDouble(const QVariant& v, const FormatSettings& s) {
     return std::nullopt;
 }
 
+bool isNumericValue(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString valueText(const QVariant& v, const FormatSettings& s) {
     return os::variantToText(v, s.regional);
 }
@@ -344,7 +344,7 @@ QString formatValue(const QVariant& value, const QString& text, const DisplayFor
         return {};
     const auto number = toDouble(value, s);
     if (hideZeros && number && *number == 0 &&
-        (f.kind == DisplayFormat::Kind::Numeric || isNumericType(value)))
+        (f.kind == DisplayFormat::Kind::Numeric || isNumericValue(value)))
         return {};
     switch (f.kind) {
     case DisplayFormat::Kind::Text:

@@ -24,6 +24,9 @@ struct FormatSettings {
 // dates the short date, Booleans "True"/"False".
 QString valueText(const QVariant& value, const FormatSettings& s);
 
+// Whether the value holds a number of any width.
+bool isNumericValue(const QVariant& value);
+
 // Applies a display format to a value; `text` is what shows without a format. Values that do
 // not fit the format's kind show `text`.
 QString formatValue(const QVariant& value, const QString& text, const DisplayFormat& format,

@@ -41,8 +41,7 @@ bool isInteger(const QVariant& v) {
 }
 
 bool isNumber(const QVariant& v) {
-    return isInteger(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float ||
-           v.typeId() == QMetaType::ULongLong;
+    return isNumericValue(v);
 }
 
 bool isString(const QVariant& v) {
