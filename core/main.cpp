@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         return QApplication::exec();
     } catch (const std::exception& e) {
         // An error that start-up does not catch ends the program.
-        ui::showErrorMessage(QString::fromUtf8(e.what()));
+        ui::showErrorMessage(ui::errorText(e));
         return 1;
     }
 }

@@ -72,13 +72,16 @@ void FreeSharedRecords();
 
 // ---- settings file "Ayarlar.ini" beside the executable ----
 
+// In the folder of the program file as it was at start-up.
 QString IniFilePath();
 // AValue holds the default on entry and the key's text on return.
 void ReadIniValue(const QString& ASection, const QString& AIdent, QString& AValue);
-// Throws ini::IniFileError ("Unable to write to <path>") when the system refuses the write.
+// Throws ini::IniFileError ("<path> Dosyasına Yazılamadı.!") when the system refuses the write.
 void WriteIniValue(const QString& ASection, const QString& AIdent, const QString& AValue);
 
-// Starts the program again (when ARestart) and ends this process at once with exit code 1.
+// Starts the program again (when ARestart): the program file at the path that this process
+// was started from, with the same command line, in the program's folder. Then ends this
+// process at once with exit code 1.
 [[noreturn]] void RestartApplication(bool ARestart);
 
 // ---- article lookup by code ----

@@ -12,7 +12,11 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,17 +37,37 @@ QString DecodeTemplate(const QByteArray& ABytes) {
 
 } // namespace
 
-QStringList ReadTemplateLines(const QString& AFileName) {
-    QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        FileError(
-            QStringLiteral("Barkod dosyası açılamadı: %1 (%2)").arg(AFileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
+QByteArray ReadLabelFile(const QString& AFileName) {
+    // Not blocking in the open: a pipe is refused below, not waited on.
+    const int fd =
+        ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        FileError(QStringLiteral("Barkod dosyası açılamadı: %1 (%2)")
+                      .arg(AFileName, QString::fromLocal8Bit(std::strerror(errno))));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        FileError(QStringLiteral("Barkod dosyası bir dosya değil: %1").arg(AFileName));
+    QByteArray bytes;
+    if (st.st_size <= kMaxLabelFileSize) {
+        bytes = file.read(st.st_size + 1);
+        // Grown since: the rest, up to the bound.
+        if (bytes.size() > st.st_size && bytes.size() <= kMaxLabelFileSize)
+            bytes += file.read(kMaxLabelFileSize + 1 - bytes.size());
+    }
     if (file.error() != QFileDevice::NoError)
         FileError(
             QStringLiteral("Barkod dosyası okunamadı: %1 (%2)").arg(AFileName, file.errorString()));
+    if (st.st_size > kMaxLabelFileSize || bytes.size() > kMaxLabelFileSize)
+        FileError(QStringLiteral("Barkod dosyası çok büyük (en çok %1 kB): %2")
+                      .arg(kMaxLabelFileSize / 1024)
+                      .arg(AFileName));
+    return bytes;
+}
 
-    QString text = DecodeTemplate(bytes);
+QStringList ReadTemplateLines(const QString& AFileName) {
+    QString text = DecodeTemplate(ReadLabelFile(AFileName));
     if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
         text.truncate(nul);
 

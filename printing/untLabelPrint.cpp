@@ -5,8 +5,9 @@
 #include "printing/untCommandPrint.h"
 #include "printing/untReportPrint.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,9 +20,11 @@ std::unique_ptr<db::StoredProc> NewProc(const QString& AName) {
     return sp;
 }
 
+// Only a regular file is a label file: a folder, a device or a pipe is none.
 bool LabelFileExists(const QString& AFileName) {
-    const QFileInfo info(AFileName);
-    return info.exists() && !info.isDir();
+    struct stat st {};
+    return !AFileName.isEmpty() && ::stat(QFile::encodeName(AFileName).constData(), &st) == 0 &&
+           S_ISREG(st.st_mode);
 }
 
 } // namespace

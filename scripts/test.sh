@@ -24,7 +24,7 @@ bash scripts/with_postgres.sh build-asan ctest --test-dir build-asan -j"$JOBS" -
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPILVONEX_FUZZ=ON -DPILVONEX_BENCH=OFF
-FUZZ_TARGETS=(fuzz_fieldformat fuzz_fr3 fuzz_connstr)
+FUZZ_TARGETS=(fuzz_fieldformat fuzz_fr3 fuzz_connstr fuzz_ini fuzz_command)
 cmake --build build-fuzz -j"$JOBS" --target "${FUZZ_TARGETS[@]}"
 for t in "${FUZZ_TARGETS[@]}"; do
     name=${t#fuzz_}

@@ -7,9 +7,13 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -179,11 +183,11 @@ std::optional<QByteArray> readBytes(const QString& path) {
     return f.readAll();
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
+bool writeAllAt(int fd, const QByteArray& bytes, off_t offset) {
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        const ssize_t n = ::pwrite(fd, p, static_cast<size_t>(left), offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -191,40 +195,116 @@ bool writeAll(int fd, const QByteArray& bytes) {
         }
         p += n;
         left -= n;
+        offset += n;
     }
     return true;
 }
 
-// Writes the whole file into a temporary file beside it and renames that over the target.
+// Temporary copies are named ".<file name>.XXXXXX" (mkstemp) and stay locked (flock) while
+// their write runs; a write killed half-way leaves an unlocked one behind.
+QByteArray tempCopyPrefix(const QFileInfo& info) {
+    return '.' + QFile::encodeName(info.fileName()) + '.';
+}
+
+bool isTempCopyName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix))
+        return false;
+    for (const char c : name.substr(prefix.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// Removes the copies that earlier, killed writes left beside the file; they hold the whole
+// settings, the database password included. Copies of writes still running are kept.
+void removeLeftovers(const QFileInfo& info) {
+    DIR* dir = ::opendir(QFile::encodeName(info.absolutePath()).constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = tempCopyPrefix(info);
+    const std::string_view prefixView(prefix.constData(), static_cast<size_t>(prefix.size()));
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTempCopyName(entry->d_name, prefixView))
+            continue;
+        const int fd =
+            ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+bool folderRefused(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+enum class Replace { Done, FolderRefused, Failed };
+
+// Writes the whole file into a temporary copy beside it and renames that over the target.
 // A new file gets mode 0600; an existing one keeps its mode and owner.
-bool replaceFile(const QString& path, const QByteArray& bytes, const struct stat* existing) {
+Replace replaceFile(const QString& path, const QByteArray& bytes, const struct stat* existing) {
     const QByteArray target = QFile::encodeName(path);
     const QFileInfo info(path);
-    QByteArray tmpl = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
-                                        info.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(tmpl.data()); // created with mode 0600
+    QByteArray tmpl;
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        tmpl = QFile::encodeName(info.absolutePath()) + '/' + tempCopyPrefix(info) + "XXXXXX";
+        fd = ::mkstemp(tmpl.data()); // created with mode 0600
+        if (fd < 0)
+            return folderRefused(errno) ? Replace::FolderRefused : Replace::Failed;
+        // Lost to another write's clean-up, which removes it: take a new name.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, bytes);
+        return Replace::Failed;
+    bool ok = writeAllAt(fd, bytes, 0);
     if (ok && existing) {
         ok = ::fchmod(fd, existing->st_mode & 07777) == 0;
         if (ok)
             (void)::fchown(fd, existing->st_uid, existing->st_gid);
     }
     ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmpl.constData(), target.constData()) == 0;
-    if (!ok) {
-        ::unlink(tmpl.constData());
-        return false;
+    int renameError = 0;
+    if (ok && ::rename(tmpl.constData(), target.constData()) != 0) {
+        renameError = errno;
+        ok = false;
     }
+    if (!ok)
+        ::unlink(tmpl.constData());
+    ::close(fd); // the lock is held until the copy has its final name
+    if (!ok)
+        return folderRefused(renameError) ? Replace::FolderRefused : Replace::Failed;
     const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         (void)::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
+    return Replace::Done;
+}
+
+// For a file that may be written in a folder that may not: the whole new content in one
+// write over the old, the rest cut off, flushed. On failure the old content is put back.
+bool rewriteInPlace(const QString& path, const QByteArray& bytes, const QByteArray& old) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ok = ok && writeAllAt(fd, bytes, 0) && ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
+    if (!ok && S_ISREG(st.st_mode)) {
+        if (writeAllAt(fd, old, 0))
+            (void)::ftruncate(fd, old.size());
+        (void)::fsync(fd);
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 } // namespace
@@ -260,12 +340,23 @@ QString IniFile::readString(const QString& section, const QString& key,
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     const QFileInfo info(path_);
     const QString fullPath = info.absoluteFilePath();
-    const auto fail = [&] { throw IniFileError(QStringLiteral("Unable to write to ") + fullPath); };
+    const auto fail = [&](const QString& why = QString()) {
+        throw IniFileError(QStringLiteral("%1 Dosyasına Yazılamadı.!").arg(fullPath) + why);
+    };
 
     // A symbolic link stays in place; its target is rewritten.
     QString target = fullPath;
     if (info.isSymLink() && info.exists())
         target = info.canonicalFilePath();
+    removeLeftovers(QFileInfo(target));
+
+    // A line break would end the key's line and start lines that nobody wrote; a value is a C
+    // string, as the system takes it.
+    QString stored = value;
+    if (const qsizetype nul = stored.indexOf(QChar(u'\0')); nul >= 0)
+        stored.truncate(nul);
+    if (stored.contains(u'\r') || stored.contains(u'\n'))
+        fail(QStringLiteral(" Değer satır sonu içeremez."));
 
     struct stat st {};
     const bool exists = ::stat(QFile::encodeName(target).constData(), &st) == 0;
@@ -279,11 +370,13 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     }
 
     Content content;
+    QByteArray original;
     if (exists) {
         const auto bytes = readBytes(target);
         if (!bytes)
             fail();
-        content = decode(*bytes);
+        original = *bytes;
+        content = decode(original);
     }
 
     const QString sec = trimBlanks(section).toString();
@@ -295,22 +388,32 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     if (!at.header) {
         if (!text.isEmpty() && !text.endsWith(u'\n') && !text.endsWith(u'\r'))
             text += QStringLiteral("\r\n");
-        text += QChar(u'[') + sec + QStringLiteral("]\r\n") + k + QChar(u'=') + value +
+        text += QChar(u'[') + sec + QStringLiteral("]\r\n") + k + QChar(u'=') + stored +
                 QStringLiteral("\r\n");
     } else if (at.key) {
         const Line& l = lines[*at.key];
         const KeyLine kl = *keyLine(QStringView(text).sliced(l.start, l.end - l.start));
-        text.replace(l.start + kl.valueStart, kl.valueEnd - kl.valueStart, value);
+        text.replace(l.start + kl.valueStart, kl.valueEnd - kl.valueStart, stored);
     } else {
         const Line& after = lines[at.lastKey ? *at.lastKey : *at.header];
-        QString entry = k + QChar(u'=') + value + QStringLiteral("\r\n");
+        QString entry = k + QChar(u'=') + stored + QStringLiteral("\r\n");
         if (after.next == after.end) // last line of the file, without a line break
             entry.prepend(QStringLiteral("\r\n"));
         text.insert(after.next, entry);
     }
 
-    if (!replaceFile(target, encode(content), exists ? &st : nullptr))
-        fail();
+    const QByteArray bytes = encode(content);
+    switch (replaceFile(target, bytes, exists ? &st : nullptr)) {
+    case Replace::Done:
+        return;
+    case Replace::FolderRefused:
+        if (exists && rewriteInPlace(target, bytes, original))
+            return;
+        break;
+    case Replace::Failed:
+        break;
+    }
+    fail();
 }
 
 } // namespace ini

@@ -5,9 +5,10 @@
 
 namespace ini {
 
-// A write that the system refused: "Unable to write to <full path>".
+// A write that was refused: "<full path> Dosyasına Yazılamadı.!", and why when the system is
+// not the cause.
 class IniFileError : public std::runtime_error {
-public:
+  public:
     explicit IniFileError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
@@ -15,7 +16,7 @@ public:
 // (GetPrivateProfileStringW / WritePrivateProfileStringW). Nothing is cached: every call
 // reads the file as it is on disk.
 class IniFile {
-public:
+  public:
     explicit IniFile(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
 
@@ -24,12 +25,14 @@ public:
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue) const;
 
-    // Stores the value, creating the file, section and key as needed. The file is replaced
-    // whole through a temporary file in the same folder; a new file is readable and writable
-    // by its owner only. Throws IniFileError when the system refuses the write.
+    // Stores the value (up to a NUL), creating the file, section and key as needed. The file
+    // is replaced whole through a temporary copy in the same folder, whose leftovers from
+    // earlier, killed writes go first; where the folder refuses the copy, a writable file is
+    // rewritten in place. A new file is readable and writable by its owner only. Throws
+    // IniFileError when the system refuses the write, and for a value holding a line break.
     void writeString(const QString& section, const QString& key, const QString& value);
 
-private:
+  private:
     QString path_;
 };
 

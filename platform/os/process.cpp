@@ -59,9 +59,9 @@ void restartProcess() {
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The program file at the path it had at start-up: after an upgrade on disk, the new one.
     const QByteArray dir = QFile::encodeName(executableDir());
-    const QByteArray exe =
-        QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+    const QByteArray exe = QFile::encodeName(executablePath());
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -69,7 +69,7 @@ void restartProcess() {
     posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    if (!args.empty()) {
+    if (!args.empty() && !exe.isEmpty()) {
         pid_t pid = 0;
         // The result is not examined: this process ends either way.
         posix_spawn(&pid, exe.constData(), &actions, &attr, argv.data(), environ);

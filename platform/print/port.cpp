@@ -2,11 +2,14 @@
 
 #include "platform/os/process.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace print {
@@ -40,16 +43,24 @@ bool writeAll(int fd, const QByteArray& data) {
     return true;
 }
 
+// A path under /dev names a device, never a file to create.
+bool isDevicePath(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(QLatin1String("/dev/"));
+}
+
 } // namespace
 
 QString portDevicePath(const QString& portName) {
-    if (portName.compare(QLatin1String("PRN"), Qt::CaseInsensitive) == 0)
+    QStringView name = portName;
+    if (name.endsWith(u':'))
+        name.chop(1);
+    if (name.compare(QLatin1String("PRN"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("/dev/lp0");
-    if (const int n = portNumber(portName, QLatin1StringView("LPT"), 1); n >= 1)
+    if (const int n = portNumber(name, QLatin1StringView("LPT"), 1); n >= 1)
         return QStringLiteral("/dev/lp%1").arg(n - 1);
-    if (const int n = portNumber(portName, QLatin1StringView("COM"), 1); n >= 1)
+    if (const int n = portNumber(name, QLatin1StringView("COM"), 1); n >= 1)
         return QStringLiteral("/dev/ttyS%1").arg(n - 1);
-    if (const int n = portNumber(portName, QLatin1StringView("USB"), 3); n >= 1)
+    if (const int n = portNumber(name, QLatin1StringView("USB"), 3); n >= 1)
         return QStringLiteral("/dev/usb/lp%1").arg(n - 1);
     return {};
 }
@@ -68,13 +79,20 @@ bool sendFileToPort(const QString& filePath, const QString& portName) {
     source.close();
 
     const QString device = portDevicePath(portName);
-    const QByteArray target = QFile::encodeName(device.isEmpty() ? portName : device);
+    const QString target = device.isEmpty() ? portName : device;
     // A device is never created: a missing one is a failure, not a new file in /dev.
-    const int flags = O_WRONLY | O_CLOEXEC | (device.isEmpty() ? O_CREAT | O_TRUNC : 0);
-    const int fd = ::open(target.constData(), flags, 0666);
+    const bool toDevice = isDevicePath(target);
+    // Not blocking in the open: a pipe without a reader or a serial line without carrier
+    // fails or opens at once; the writes then block as usual.
+    const int flags =
+        O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (toDevice ? 0 : O_CREAT | O_TRUNC);
+    const int fd = ::open(QFile::encodeName(target).constData(), flags, 0666);
     if (fd < 0)
         return false;
-    const bool written = writeAll(fd, data);
+    struct stat st {};
+    const bool usable = ::fstat(fd, &st) == 0 && !(toDevice && S_ISREG(st.st_mode)) &&
+                        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    const bool written = usable && writeAll(fd, data);
     const bool closed = ::close(fd) == 0;
     return written && closed;
 }

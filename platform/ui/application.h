@@ -11,7 +11,12 @@ class Application : public QApplication {
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// Shows the error's text as the application's default error message.
+// What the operator reads for an error: the program's own errors give their (Turkish) text;
+// running out of memory, and errors of the standard library, which carry English texts, give
+// a Turkish text, followed by the library's own in parentheses.
+QString errorText(const std::exception& error);
+
+// Shows errorText() as the application's default error message.
 void showDefaultError(const std::exception& error);
 
 } // namespace ui

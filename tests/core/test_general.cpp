@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,9 +108,25 @@ TEST(SettingsFile, RefusedWriteNamesTheFullPath) {
         WriteIniValue("DB", "USERID", "5");
         FAIL();
     } catch (const ini::IniFileError& e) {
-        EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder/sub/Ayarlar.ini");
+        EXPECT_STREQ(e.what(), "/nonexistent-folder/sub/Ayarlar.ini Dosyasına Yazılamadı.!");
     }
     os::setExecutableDirOverride(QString());
+}
+
+// The lines that the restarted probe wrote: "first", its folder, its command line, its file.
+QStringList probeLines(const QString& out) {
+    QElapsedTimer t;
+    t.start();
+    QStringList lines;
+    while (t.elapsed() < 20000) {
+        QFile f(out);
+        if (f.open(QIODevice::ReadOnly))
+            lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        if (lines.size() >= 4)
+            break;
+        QThread::msleep(50);
+    }
+    return lines;
 }
 
 TEST(Restart, SameCommandLineFromTheExecutablesFolderAndExitCodeOne) {
@@ -123,20 +140,54 @@ TEST(Restart, SameCommandLineFromTheExecutablesFolderAndExitCodeOne) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
 
-    QElapsedTimer t;
-    t.start();
-    QStringList lines;
-    while (t.elapsed() < 10000) {
-        QFile f(out);
-        if (f.open(QIODevice::ReadOnly))
-            lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-        if (lines.size() >= 3)
-            break;
-        QThread::msleep(50);
-    }
-    ASSERT_EQ(lines.size(), 3);
+    const QStringList lines = probeLines(out);
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[1], QFileInfo(probe).canonicalPath());
     EXPECT_EQ(lines[2], probe + "|" + out + "|arg with blanks|x=y;z|");
+    EXPECT_EQ(lines[3], QFileInfo(probe).canonicalFilePath());
+}
+
+TEST(Restart, ProgramFileReplacedWhileRunningSavesAndRestartsInItsFolder) {
+    QTemporaryDir tmp;
+    const QString dir = QFileInfo(tmp.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(dir).mkdir("program") && QDir(dir).mkdir("work"));
+    const QString program = dir + "/program/pilvonex";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RESTART_PROBE), program));
+    const QString out = dir + "/work/probe.txt";
+    const QString go = dir + "/work/go";
+
+    QProcess p;
+    p.setWorkingDirectory(dir + "/work");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PROBE_WAIT_FOR", go);
+    p.setProcessEnvironment(env);
+    p.start(program, {out});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(out) && t.elapsed() < 20000)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFile::exists(out));
+
+    // An upgrade: a new program file takes the old one's name while it runs.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RESTART_PROBE), program + ".new"));
+    ASSERT_EQ(::rename(QFile::encodeName(program + ".new").constData(),
+                       QFile::encodeName(program).constData()),
+              0);
+    QFile(go).open(QIODevice::WriteOnly);
+
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QStringList lines = probeLines(out);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[1], dir + "/program");
+    EXPECT_EQ(lines[2], program + "|" + out + "|");
+    EXPECT_EQ(lines[3], program) << "the new program file was started";
+
+    QFile ini(dir + "/program/Ayarlar.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), "[DB]\r\nBARKODPORT=LPT1\r\n");
+    EXPECT_FALSE(QFile::exists(dir + "/work/Ayarlar.ini"));
 }
 
 } // namespace

@@ -2,11 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -296,7 +302,7 @@ void expectRefused(const QString& path, const QString& shownPath) {
         ini::IniFile(path).writeString("DB", "USERID", "1");
         ADD_FAILURE() << "write to " << path.toStdString() << " was not refused";
     } catch (const ini::IniFileError& e) {
-        EXPECT_EQ(QString::fromStdString(e.what()), "Unable to write to " + shownPath);
+        EXPECT_EQ(e.what(), (shownPath + " Dosyasına Yazılamadı.!").toStdString());
     }
 }
 
@@ -335,6 +341,164 @@ TEST_F(IniWrite, ReadOnlyFolderIsRefused) {
         expectRefused("/proc/Ayarlar.ini", "/proc/Ayarlar.ini");
     }
     ::chmod(QFile::encodeName(ro).constData(), 0755);
+}
+
+TEST_F(IniWrite, ValueEndsAtNulAndALineBreakIsRefused) {
+    putFile(path, "[DB]\r\nUSERID=5\r\n");
+    ini::IniFile f(path);
+    f.writeString("DB", "CONNSTR", QString::fromUtf16(u"ab\0cd", 5));
+    EXPECT_EQ(fileBytes(path), "[DB]\r\nUSERID=5\r\nCONNSTR=ab\r\n");
+
+    for (const char* value : {"x\r\nUSERID=1", "x\n[DEPO]", "x\r"}) {
+        try {
+            f.writeString("DB", "CONNSTR", value);
+            ADD_FAILURE() << "value with a line break written";
+        } catch (const ini::IniFileError& e) {
+            EXPECT_EQ(e.what(),
+                      (path + " Dosyasına Yazılamadı.! Değer satır sonu içeremez.").toStdString());
+        }
+    }
+    EXPECT_EQ(fileBytes(path), "[DB]\r\nUSERID=5\r\nCONNSTR=ab\r\n");
+}
+
+TEST_F(IniWrite, LeftoversOfKilledWritesGoAtTheNextWrite) {
+    putFile(path, "[DB]\r\nUSERID=5\r\n");
+    for (const char* name : {".Ayarlar.ini.a1B2c3", ".Ayarlar.ini.ZZZZZZ"})
+        putFile(dir.filePath(name), "[DB]\r\nCONNSTR=Password=secret\r\n");
+    QStringList kept = {".Ayarlar.ini.bak",   ".Ayarlar.ini.a1B2c", ".Ayarlar.ini.a1B2c3d",
+                        "Ayarlar.ini.a1B2c3", ".Other.ini.a1B2c3",  ".Ayarlar.ini.w-r-t-"};
+    for (const QString& name : kept)
+        putFile(dir.filePath(name), "x");
+    // The copy of a write that still runs is locked by it.
+    const QString running = dir.filePath(".Ayarlar.ini.Run123");
+    putFile(running, "x");
+    const int fd = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    ini::IniFile(path).writeString("DB", "USERID", "6");
+    ::close(fd);
+    EXPECT_EQ(fileBytes(path), "[DB]\r\nUSERID=6\r\n");
+    kept << ".Ayarlar.ini.Run123"
+         << "Ayarlar.ini";
+    kept.sort();
+    QStringList files = filesInDir();
+    files.sort();
+    EXPECT_EQ(files.join(' ').toStdString(), kept.join(' ').toStdString());
+
+    // A refused write clears them too.
+    putFile(dir.filePath(".Ayarlar.ini.a1B2c3"), "x");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    expectRefused(path, path);
+    EXPECT_FALSE(QFile::exists(dir.filePath(".Ayarlar.ini.a1B2c3")));
+}
+
+// The program in a folder that the operator may not write, with "Ayarlar.ini" that they may.
+// The writes run in a probe as an ordinary user: "nobody" when the test runs as root.
+class IniWriteAsOperator : public IniTest {
+  protected:
+    void SetUp() override {
+        IniTest::SetUp();
+        if (::geteuid() == 0) {
+            const passwd* pw = ::getpwnam("nobody");
+            if (!pw)
+                GTEST_SKIP() << "no user \"nobody\" to drop privileges to";
+            if (QStandardPaths::findExecutable("setpriv").isEmpty())
+                GTEST_SKIP() << "no setpriv to drop privileges with";
+            uid = pw->pw_uid;
+            gid = pw->pw_gid;
+        } else {
+            uid = ::geteuid();
+            gid = ::getegid();
+        }
+        // The operator reaches the probe and the folder, and writes neither.
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        probe = dir.filePath("ini_write_probe");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(INI_WRITE_PROBE), probe));
+        folder = dir.filePath("program");
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ini = folder + "/Ayarlar.ini";
+    }
+    void TearDown() override { ::chmod(QFile::encodeName(folder).constData(), 0755); }
+
+    void putOperatorsFile(const QByteArray& content, mode_t mode) {
+        putFile(ini, content);
+        ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), uid, gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), mode), 0);
+    }
+    void lockFolder() { ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0); }
+
+    struct Result {
+        int exitCode;
+        QString out;
+    };
+    Result write(const char* section, const char* key, const char* value) {
+        QStringList args = {ini, section, key, value};
+        QString program = probe;
+        if (::geteuid() == 0) {
+            args = QStringList{QStringLiteral("--reuid=%1").arg(uid),
+                               QStringLiteral("--regid=%1").arg(gid), "--clear-groups", probe} +
+                   args;
+            program = "setpriv";
+        }
+        QProcess p;
+        // The sanitizer's settings may name files that the operator cannot read.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("LSAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        if (!p.waitForFinished(30000))
+            return {-1, "probe did not finish"};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+    }
+    QStringList filesInFolder() const {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    uid_t uid = 0;
+    gid_t gid = 0;
+    QString probe, folder, ini;
+};
+
+TEST_F(IniWriteAsOperator, WritableFileInAFolderThatIsNotIsWrittenInPlace) {
+    putOperatorsFile("[DB]\r\nCONNSTR=Provider=SQLite;Data Source=a.sqlite\r\nUSERID=5\r\n"
+                     "[DEPO]\r\nMERKEZDEPOID=1\r\n",
+                     0600);
+    lockFolder();
+    Result r = write("DB", "USERID", "12");
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    r = write("DB", "BARKODPRINTER", "Zebra");
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    r = write("DEPO", "MERKEZDEPOID", "");
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(show(fileBytes(ini)),
+              show("[DB]\r\nCONNSTR=Provider=SQLite;Data Source=a.sqlite\r\nUSERID=12\r\n"
+                   "BARKODPRINTER=Zebra\r\n[DEPO]\r\nMERKEZDEPOID=\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(filesInFolder().join(' ').toStdString(), "Ayarlar.ini");
+}
+
+TEST_F(IniWriteAsOperator, RefusalsInTurkishLeaveEverythingAsItWas) {
+    lockFolder();
+    // No file: nothing can be made in the folder.
+    Result r = write("DB", "USERID", "12");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.toStdString(), (ini + " Dosyasına Yazılamadı.!").toStdString());
+    EXPECT_TRUE(filesInFolder().isEmpty());
+
+    // A file that the operator may not write.
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    putOperatorsFile("[DB]\r\nUSERID=5\r\n", 0400);
+    lockFolder();
+    r = write("DB", "USERID", "12");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.toStdString(), (ini + " Dosyasına Yazılamadı.!").toStdString());
+    EXPECT_EQ(fileBytes(ini), "[DB]\r\nUSERID=5\r\n");
 }
 
 } // namespace

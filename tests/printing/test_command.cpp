@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 // ---- reading the template ----
@@ -55,6 +57,33 @@ TEST_F(TemplateFile, EncodingsAndLineBreaksTable) {
 
 TEST_F(TemplateFile, UnreadableFileThrows) {
     EXPECT_THROW(ReadTemplateLines(path("missing.prn")), std::runtime_error);
+}
+
+// What the reading refuses, at once and in Turkish.
+std::string refusal(const QString& file) {
+    try {
+        ReadTemplateLines(file);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "read";
+}
+
+TEST_F(TemplateFile, OnlyRegularFilesUpToTheBoundAreRead) {
+    const QString fifo = path("label.fifo"); // no writer: opening it must not wait
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(folder.path()).mkdir("folder");
+    for (const QString& file : {QStringLiteral("/dev/zero"), fifo, path("folder")})
+        EXPECT_EQ(refusal(file), ("Barkod dosyası bir dosya değil: " + file).toStdString());
+
+    QByteArray line = "^FD[STOKADI]^FS\r\n";
+    QByteArray big = line.repeated(kMaxLabelFileSize / line.size());
+    big += QByteArray(kMaxLabelFileSize - big.size(), 'x');
+    writeFile("big.prn", big);
+    EXPECT_EQ(ReadTemplateLines(path("big.prn")).size(), kMaxLabelFileSize / line.size() + 1);
+    writeFile("big.prn", big + 'x');
+    EXPECT_EQ(refusal(path("big.prn")),
+              ("Barkod dosyası çok büyük (en çok 1024 kB): " + path("big.prn")).toStdString());
 }
 
 // ---- the value of a placeholder ----
@@ -293,6 +322,13 @@ TEST_F(CommandLabel, ValueErrorEndsTheLabelBeforeWriting) {
     QString msg;
     EXPECT_THROW(PrintCommandLabel(path("label.prn"), *row, *pr, 1, 1, 0, msg), db::DbError);
     EXPECT_EQ(msg, "");
+    EXPECT_EQ(readFile("Barkod.Txt"), "<missing>");
+    EXPECT_EQ(readFile("PORT.OUT"), "<missing>");
+}
+
+TEST_F(CommandLabel, OversizedTemplateSendsNothing) {
+    setIni("BARKODPORT", "PORT.OUT");
+    EXPECT_THROW(print(QByteArray(kMaxLabelFileSize + 1, 'x')), std::runtime_error);
     EXPECT_EQ(readFile("Barkod.Txt"), "<missing>");
     EXPECT_EQ(readFile("PORT.OUT"), "<missing>");
 }

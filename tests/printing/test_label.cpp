@@ -2,12 +2,14 @@
 #include "platform/db/stored_proc.h"
 #include "platform/print/printer_list.h"
 #include "platform/report/print_target.h"
+#include "printing/untCommandPrint.h"
 #include "printing/untLabelPrint.h"
 #include "tests/printing/printing_fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -111,9 +113,10 @@ TEST_P(Label, DemoLabelFileAsStored) {
 
 TEST_P(Label, LabelFileNotFoundTable) {
     QDir(folder.path()).mkdir("folder");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("label.fifo")).constData(), 0600), 0);
     const struct {
         const char* file; // nullptr: no row
-    } cases[] = {{nullptr}, {"missing.prn"}, {""}, {"folder"}};
+    } cases[] = {{nullptr}, {"missing.prn"}, {""}, {"folder"}, {"/dev/zero"}, {"label.fifo"}};
     for (const auto& c : cases) {
         exec({"DELETE FROM STOK_BARKOD_DOSYA WHERE BARKODTIPID = 1 AND BARKODETIKETID = 1"});
         if (c.file)
@@ -123,6 +126,21 @@ TEST_P(Label, LabelFileNotFoundTable) {
         EXPECT_EQ(statements() - before, 2u) << "only the label file procedure is called";
         EXPECT_EQ(readFile("Barkod.Txt"), "<missing>");
     }
+}
+
+TEST_P(Label, OversizedLabelFileIsRefusedAndNothingIsSent) {
+    writeFile("label.prn", QByteArray(kMaxLabelFileSize + 1, ' '));
+    QString msg = "old text";
+    try {
+        PrintBarcodeLabel(code, 1, 1, 1, 12.5, 0, -1, msg);
+        ADD_FAILURE() << "an oversized label file was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  "Barkod dosyası çok büyük (en çok 1024 kB): label.prn");
+    }
+    EXPECT_EQ(msg, "");
+    EXPECT_EQ(readFile("Barkod.Txt"), "<missing>");
+    EXPECT_EQ(readFile("PORT.OUT"), "<missing>");
 }
 
 TEST_P(Label, ArticleNotFound) {

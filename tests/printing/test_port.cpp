@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,7 +28,13 @@ TEST(PortDevicePath, WindowsPortNamesTable) {
         {"COM", ""},
         {"USB000", ""},
         {"USB1", ""},
-        {"LPT1:", ""},
+        {"LPT1:", "/dev/lp0"},
+        {"prn:", "/dev/lp0"},
+        {"COM2:", "/dev/ttyS1"},
+        {"USB001:", "/dev/usb/lp0"},
+        {"LPT1::", ""},
+        {":", ""},
+        {"port.out:", ""},
         {" LPT1", ""},
         {"port.out", ""},
         {"", ""},
@@ -73,7 +82,14 @@ TEST_F(PortSend, FailsWithoutATarget) {
     const QString src = dir.filePath("Barkod.Txt");
     ASSERT_FALSE(QFile::exists("/dev/lp8"));
     EXPECT_FALSE(print::sendFileToPort(src, "LPT9")); // missing device, never created
+    EXPECT_FALSE(print::sendFileToPort(src, "LPT9:"));
     EXPECT_FALSE(QFile::exists("/dev/lp8"));
+    // Any name under /dev is a device, however it is written.
+    for (const char* port :
+         {"/dev/pilvonex-lp7", "/dev/../dev/pilvonex-lp7", "/dev//pilvonex-lp7"}) {
+        EXPECT_FALSE(print::sendFileToPort(src, port)) << port;
+        EXPECT_FALSE(QFile::exists("/dev/pilvonex-lp7")) << port;
+    }
     EXPECT_FALSE(print::sendFileToPort(src, "usb999"));
     EXPECT_FALSE(print::sendFileToPort(src, ""));
     QDir(dir.path()).mkdir("folder");
@@ -92,6 +108,29 @@ TEST(PortSendDevice, ShortWriteFails) {
     if (!QFile::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     EXPECT_FALSE(print::sendFileToPort(f.fileName(), "/dev/full"));
+}
+
+TEST_F(PortSend, DeviceNamesAreOpenedAsTheyAre) {
+    // A device that takes the bytes.
+    EXPECT_TRUE(print::sendFileToPort(dir.filePath("Barkod.Txt"), "/dev/null"));
+    // A plain file under /dev is no device: refused and left as it is.
+    if (!QFileInfo("/dev/shm").isDir())
+        GTEST_SKIP() << "no /dev/shm";
+    QTemporaryDir shm("/dev/shm/pilvonex-XXXXXX");
+    ASSERT_TRUE(shm.isValid());
+    QFile plain(shm.filePath("lp0"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("old");
+    plain.close();
+    EXPECT_FALSE(print::sendFileToPort(dir.filePath("Barkod.Txt"), plain.fileName()));
+    EXPECT_TRUE(plain.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plain.readAll(), "old");
+}
+
+TEST_F(PortSend, APipeWithoutReaderFailsAtOnce) {
+    const QString fifo = dir.filePath("port.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(print::sendFileToPort(dir.filePath("Barkod.Txt"), fifo));
 }
 
 } // namespace
