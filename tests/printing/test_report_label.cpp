@@ -113,13 +113,7 @@ TEST_F(ReportLabel, PrinterOutsideTheListShowsTheMessageAndPrintsAnyway) {
 
 TEST_F(ReportLabel, TemplateNamingAnUninstalledPrinterOrNoPrinters) {
     // The template names a printer that is not installed; choosing an installed one works.
-    QFile f(path("demo/raf_etiketi.fr3"));
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray xml = f.readAll();
-    xml.replace("PrintOptions.Printer=\"Default\"", "PrintOptions.Printer=\"Etiket-2\"");
-    f.resize(0);
-    f.write(xml);
-    f.close();
+    ASSERT_TRUE(setTemplatePrinter(path("demo/raf_etiketi.fr3"), "Etiket-2"));
     EXPECT_EQ(print("ST00001", 205, 1, 1), ""); // already the template's: no selection
     EXPECT_EQ(target->printer, "Etiket-2");
     EXPECT_TRUE(messages.shown.empty());
