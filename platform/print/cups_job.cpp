@@ -46,6 +46,15 @@ QString statusText(ipp_status_t status, const QString& printer) {
     }
 }
 
+bool schedulerAnswers() {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                5000, nullptr);
+    if (!http)
+        return false;
+    httpClose(http);
+    return true;
+}
+
 QString millimetres(double mm) {
     QString s = QString::number(mm, 'f', 2);
     while (s.endsWith(QLatin1Char('0')))
@@ -60,27 +69,17 @@ QString millimetres(double mm) {
 JobResult submitPdfJob(const PdfJob& job) {
     cupsSetPasswordCB2(noPassword, nullptr);
 
-    Dest dest;
-    if (job.printer.isEmpty()) {
-        dest.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
-        if (!dest) {
-            return {0, cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
-                           ? statusText(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, QString())
-                           : QStringLiteral("Yazıcı seçilmemiş ve sistemde varsayılan yazıcı "
-                                            "tanımlı değil.")};
-        }
-    } else {
-        const QByteArray name = job.printer.section(QLatin1Char('/'), 0, 0).toUtf8();
-        const QByteArray instance = job.printer.section(QLatin1Char('/'), 1).toUtf8();
-        dest.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(),
-                                    instance.isEmpty() ? nullptr : instance.constData()));
-        if (!dest) {
-            const ipp_status_t status = cupsLastError();
-            return {0, statusText(status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
-                                      ? status
-                                      : IPP_STATUS_ERROR_NOT_FOUND,
-                                  job.printer)};
-        }
+    const QByteArray name = job.printer.section(QLatin1Char('/'), 0, 0).toUtf8();
+    const QByteArray instance = job.printer.section(QLatin1Char('/'), 1).toUtf8();
+    const Dest dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.isEmpty() ? nullptr : name.constData(),
+                                     instance.isEmpty() ? nullptr : instance.constData()));
+    if (!dest) {
+        if (!schedulerAnswers())
+            return {0, statusText(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, job.printer)};
+        if (name.isEmpty())
+            return {0, QStringLiteral("Yazıcı seçilmemiş ve sistemde varsayılan yazıcı tanımlı "
+                                      "değil.")};
+        return {0, statusText(IPP_STATUS_ERROR_NOT_FOUND, job.printer)};
     }
 
     cups_option_t* options = nullptr;
@@ -105,10 +104,10 @@ JobResult submitPdfJob(const PdfJob& job) {
     cupsFreeOptions(count, options);
     if (id > 0)
         return {id, QString()};
-    QString name = QString::fromUtf8(dest->name);
+    QString shown = QString::fromUtf8(dest->name);
     if (dest->instance)
-        name += QLatin1Char('/') + QString::fromUtf8(dest->instance);
-    return {0, statusText(status, name)};
+        shown += QLatin1Char('/') + QString::fromUtf8(dest->instance);
+    return {0, statusText(status, shown)};
 }
 
 } // namespace print

@@ -29,8 +29,12 @@ prepare)
     fi
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
-    # The scheduler's filters run as lp and must reach the spool below this folder.
+    # The scheduler's filters run as lp and must reach the files below this folder.
     chmod 755 "$dir"
+    if ! runuser -u lp -- test -x "$dir"; then
+        echo "private_cups: the user lp cannot reach $dir (a folder above it is closed)" >&2
+        exit 1
+    fi
     mkdir -p "$dir/ppd" "$dir/ssl" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" \
         "$dir/pdf" "$dir/cups-pdf-spool"
     port=""

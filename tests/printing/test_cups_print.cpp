@@ -2,6 +2,7 @@
 // folder) with three cups-pdf queues: "Etiket" prints, "Reddeden" rejects jobs, "Duraklatilmis"
 // is disabled; none is the default. The scheduler is started by scripts/setup_printer.sh, as
 // on a first run, and stopped by its process id.
+#include "platform/print/cups_job.h"
 #include "platform/print/printer_list.h"
 #include "platform/report/report_error.h"
 #include "printing/untLabelPrint.h"
@@ -286,6 +287,16 @@ TEST_F(CupsQueues, NoChoiceAndNoDefaultFollowsTheTemplate) {
     EXPECT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(jobsOf("Etiket").size(), 1u);
     EXPECT_EQ(jobCount(), 1);
+}
+
+TEST(CupsJob, NoSchedulerIsSaidInTurkish) {
+    cupsSetServer("127.0.0.1:1"); // nothing listens there
+    for (const char* printer : {"", "Etiket"}) {
+        const print::JobResult r = print::submitPdfJob({printer, "/dev/null", "x", {50, 30}, 1});
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.error, "Yazdırma sistemine (CUPS) ulaşılamıyor.") << printer;
+    }
+    cupsSetServer(nullptr);
 }
 
 } // namespace
