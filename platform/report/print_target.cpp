@@ -20,6 +20,10 @@ QPageLayout pageLayout(QSizeF mm) {
                        QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
 }
 
+ReportError cannotWrite(const QString& where) {
+    return ReportError(QStringLiteral("Yazdırılamadı: %1 dosyasına yazılamıyor.").arg(where));
+}
+
 // Writes every prepared page, each in its own size, into one PDF.
 void writePdf(const Report& report, QIODevice& out, int resolution, const QString& title,
               const QString& where) {
@@ -31,7 +35,7 @@ void writePdf(const Report& report, QIODevice& out, int resolution, const QStrin
         writer.setPageLayout(pageLayout(report.pageSizeMm(0)));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw ReportError(QStringLiteral("Yazdırılamadı: %1 dosyasına yazılamıyor.").arg(where));
+        throw cannotWrite(where);
     for (int i = 0; i < report.pageCount(); ++i) {
         if (i > 0) {
             writer.setPageLayout(pageLayout(report.pageSizeMm(i)));
@@ -40,6 +44,10 @@ void writePdf(const Report& report, QIODevice& out, int resolution, const QStrin
         report.renderPage(i, painter, resolution);
     }
     painter.end();
+    // A full disk must not hand a cut PDF on as a label.
+    auto* file = qobject_cast<QFileDevice*>(&out);
+    if (file && (!file->flush() || file->error() != QFileDevice::NoError))
+        throw cannotWrite(where);
 }
 
 QString documentName(const Report& report) {
@@ -76,8 +84,7 @@ class PdfFileTarget : public PrintTarget {
     void print(const Report& report, const QString&, int) override {
         QFile file(path_);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw ReportError(
-                QStringLiteral("Yazdırılamadı: %1 dosyasına yazılamıyor.").arg(path_));
+            throw cannotWrite(path_);
         writePdf(report, file, resolution_, documentName(report), path_);
     }
 
