@@ -32,6 +32,7 @@ class RecordingTarget : public report::PrintTarget {
 
 class ReportLabel : public PrintingTest {
   protected:
+    explicit ReportLabel(DbBackend backend = DbBackend::SQLite) : PrintingTest(backend) {}
     void SetUp() override {
         PrintingTest::SetUp();
         target = std::make_shared<RecordingTarget>();
@@ -125,7 +126,19 @@ TEST_F(ReportLabel, TemplateNamingAnUninstalledPrinterOrNoPrinters) {
     EXPECT_EQ(target->prints, 2);        // prepared and printed all the same
 }
 
-TEST_F(ReportLabel, EveryDemoLabelCarriesThePriceTheWindowShows) {
+// The demo labels of a branch whose price differs from the central depot's; on both backends.
+class BranchPrice : public ReportLabel, public ::testing::WithParamInterface<DbBackend> {
+  protected:
+    BranchPrice() : ReportLabel(GetParam()) {}
+    void SetUp() override {
+        ReportLabel::SetUp();
+        if (const QString why = folder.unavailableText(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, BranchPrice, allDbBackends(), dbBackendName);
+
+TEST_P(BranchPrice, EveryDemoLabelCarriesThePriceTheWindowShows) {
     // ST00046 costs 49,90 in the central depot and 47,90 in Kadıköy, the working depot, with
     // 20 % off. The window reads its price as the scan road does.
     db::StoredProc browse(&dm->ConnMain);
@@ -137,7 +150,8 @@ TEST_F(ReportLabel, EveryDemoLabelCarriesThePriceTheWindowShows) {
     const double shown = browse.fieldByName(u"FIYAT").asFloat();
     browse.close();
     ASSERT_DOUBLE_EQ(shown, 47.90);
-    ASSERT_EQ(query("SELECT FIYAT FROM STOK_DEPO WHERE STOKID = 46 AND DEPOID = 1"), "49.9");
+    ASSERT_DOUBLE_EQ(
+        query("SELECT FIYAT FROM STOK_DEPO WHERE STOKID = 46 AND DEPOID = 1").toDouble(), 49.90);
 
     EXPECT_EQ(print("ST00046", shown, 1), ""); // "Raf Etiketi"
     EXPECT_TRUE(printed("47,90 TL")) << target->texts.join('|').toStdString();
