@@ -23,8 +23,10 @@ running() { lpstat -r 2>/dev/null | grep -qx "scheduler is running"; }
 
 start_private() {
     local root=$PILVONEX_CUPSD_ROOT
-    [ -f "$root/cupsd.conf" ] && [ -f "$root/cups-files.conf" ] ||
-        { say "no cupsd.conf or cups-files.conf in $root"; return 1; }
+    if [ ! -f "$root/cupsd.conf" ] || [ ! -f "$root/cups-files.conf" ]; then
+        say "no cupsd.conf or cups-files.conf in $root"
+        return 1
+    fi
     local run=(cupsd -f -c "$root/cupsd.conf" -s "$root/cups-files.conf")
     if [ -f "$root/cups-pdf.conf" ]; then
         # cups-pdf reads only /etc/cups/cups-pdf.conf: this scheduler and its backends see the
@@ -48,8 +50,10 @@ start_system() {
     fi
 }
 
-command -v lpstat >/dev/null && command -v cupsd >/dev/null ||
-    { say "CUPS is not installed (packages cups, cups-bsd)"; exit 1; }
+if ! command -v lpstat >/dev/null || ! command -v cupsd >/dev/null; then
+    say "CUPS is not installed (packages cups, cups-bsd)"
+    exit 1
+fi
 
 if ! running; then
     if [ -n "${PILVONEX_CUPSD_ROOT:-}" ]; then
