@@ -3,9 +3,11 @@
 #include "forms/untSettings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/translations.h"
 
 int main(int argc, char** argv) {
     ui::Application app(argc, argv);
+    ui::installQtTranslations();
     QApplication::setApplicationDisplayName(QStringLiteral("Pilvonex"));
     try {
         TStartupHooks hooks;

@@ -516,7 +516,7 @@ INSERT INTO STOK_BARKOD_DOSYA (BARKODTIPID, BARKODETIKETID, DOSYADI) VALUES
     (1, 2, 'demo/indirim_etiketi.fr3'), (2, 2, 'demo/indirim_etiketi.fr3'),
     (3, 2, 'demo/indirim_etiketi.fr3'),
     (1, 3, 'demo/zpl_50x30.prn'), (2, 3, 'demo/zpl_50x30.prn');
-INSERT INTO SETTINGS (NAME, VALUE) VALUES ('ISSIFIRFIYATETIKET', '0');
+INSERT INTO SETTINGS (NAME, VALUE) VALUES ('ISSIFIRFIYATETIKET', '0'), ('ETIKETDEPOID', '2');
 )sql");
     }
 
@@ -602,11 +602,13 @@ INSERT INTO SETTINGS (NAME, VALUE) VALUES ('ISSIFIRFIYATETIKET', '0');
         return id;
     }
 
-    // The central price in every depot, except that Çankaya charges a little more for some
-    // articles and lacks a few.
+    // The central price in every depot, except that Kadıköy sells some packaged articles a
+    // little cheaper, and Çankaya charges a little more for some articles and lacks a few.
     void prices(Random& rnd, int id, double price, bool weighed) {
         for (Depot depot : kDepots) {
             double p = price;
+            if (depot == KADIKOY && price > 0 && !weighed && id % 11 == 2)
+                p = shelfPrice(price * 0.95);
             if (depot == CANKAYA) {
                 if (price > 0 && id % 23 == 5)
                     continue;

@@ -96,8 +96,10 @@ INSERT INTO SYS_PROCEDURE_PARAMS (PROC, ORDINAL, NAME, TYPE, SIZE) VALUES
 
 -- The label row of an article found by its code or, failing that, by one of its barcodes.
 -- BARKOD is the barcode given, else the article's main barcode; FIYAT is the price in the
--- central depot. No column but FIYAT has "FIYAT" in its name: the printer-command templates
--- compute BIRIMFIYAT, INDIRIMLIFIYAT and ONCEKIFIYAT themselves when the row lacks them.
+-- depot that the setting ETIKETDEPOID names (the depot whose labels this database prints),
+-- else in the central depot. No column but FIYAT has "FIYAT" in its name: the printer-command
+-- templates compute BIRIMFIYAT, INDIRIMLIFIYAT and ONCEKIFIYAT themselves when the row lacks
+-- them.
 INSERT INTO SYS_PROCEDURES (NAME, BODY) VALUES ('SP_STOK_MAIN_BARKOD_LIST', '
 WITH K (KOD) AS (SELECT TRIM(@BARKOD, char(32, 9, 10, 13))),
 BULUNAN (SIRA, STOKID, BARKODID) AS (
@@ -114,7 +116,10 @@ JOIN STOK_BARKOD_TIP T ON T.ID = S.BARKODTIPID
 LEFT JOIN STOK_BARKOD B ON B.ID = COALESCE(ILK.BARKODID,
     (SELECT A.ID FROM STOK_BARKOD A WHERE A.STOKID = S.ID AND A.ANABARKOD = 1))
 LEFT JOIN STOK_DEPO D ON D.STOKID = S.ID
-    AND D.DEPOID = (SELECT M.ID FROM DEPO_MAIN M WHERE M.ISMERKEZ = 1 ORDER BY M.ID LIMIT 1)');
+    AND D.DEPOID = COALESCE(
+        (SELECT M.ID FROM DEPO_MAIN M JOIN SETTINGS G ON G.NAME = ''ETIKETDEPOID''
+         WHERE CAST(M.ID AS TEXT) = TRIM(G.VALUE)),
+        (SELECT M.ID FROM DEPO_MAIN M WHERE M.ISMERKEZ = 1 ORDER BY M.ID LIMIT 1))');
 INSERT INTO SYS_PROCEDURE_PARAMS (PROC, ORDINAL, NAME, TYPE, SIZE) VALUES
     ('SP_STOK_MAIN_BARKOD_LIST', 1, '@BARKOD', 'text', 50);
 

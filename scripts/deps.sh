@@ -8,7 +8,7 @@ PACKAGES=(
     unixodbc-dev tdsodbc odbc-postgresql postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool zbar-tools poppler-utils fonts-dejavu-core sqlite3
-    cups printer-driver-cups-pdf
+    cups printer-driver-cups-pdf qt6-translations-l10n
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

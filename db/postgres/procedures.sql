@@ -95,7 +95,7 @@ $$;
 
 -- The label row of an article found by its code or, failing that, by one of its barcodes.
 -- BARKOD is the barcode given, else the article's main barcode; FIYAT is the price in the
--- central depot.
+-- depot that the setting ETIKETDEPOID names, else in the central depot.
 CREATE TYPE sp_stok_main_barkod_list_row AS ("ID" integer, "STOKKODU" varchar(20),
     "STOKADI" varchar(50), "BARKOD" varchar(20), "BARKODTIPID" integer,
     "BARKODTIPADI" varchar(30), "BIRIM" varchar(10), "GRAMAJ" numeric(21,6),
@@ -117,7 +117,10 @@ JOIN stok_barkod_tip t ON t.id = s.barkodtipid
 LEFT JOIN stok_barkod b ON b.id = COALESCE(ilk.barkodid,
     (SELECT a.id FROM stok_barkod a WHERE a.stokid = s.id AND a.anabarkod))
 LEFT JOIN stok_depo d ON d.stokid = s.id
-    AND d.depoid = (SELECT m.id FROM depo_main m WHERE m.ismerkez ORDER BY m.id LIMIT 1)
+    AND d.depoid = COALESCE(
+        (SELECT m.id FROM depo_main m JOIN settings g ON upper(g.name) = 'ETIKETDEPOID'
+         WHERE m.id::text = btrim(g.value)),
+        (SELECT m.id FROM depo_main m WHERE m.ismerkez ORDER BY m.id LIMIT 1))
 $$;
 
 -- The promotion price of an article for the price @FIYAT: the lowest discounted price among

@@ -1,7 +1,7 @@
 #include "platform/print/printer_list.h"
 
-#include <QPrinterInfo>
 #include <algorithm>
+#include <cups/cups.h>
 #include <mutex>
 
 namespace print {
@@ -24,6 +24,23 @@ void sortStable(QStringList& names) {
     });
 }
 
+// The CUPS destinations, "name" or "name/instance"; the default's name through `defaultName`.
+QStringList cupsDestinations(QString* defaultName) {
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        QString name = QString::fromUtf8(dests[i].name);
+        if (dests[i].instance)
+            name += QLatin1Char('/') + QString::fromUtf8(dests[i].instance);
+        if (dests[i].is_default && defaultName)
+            *defaultName = name;
+        names << name;
+    }
+    cupsFreeDests(count, dests);
+    return names;
+}
+
 } // namespace
 
 QStringList installedPrinterNames() {
@@ -32,7 +49,7 @@ QStringList installedPrinterNames() {
         if (state().names)
             return *state().names;
     }
-    QStringList names = QPrinterInfo::availablePrinterNames();
+    QStringList names = cupsDestinations(nullptr);
     sortStable(names);
     return names;
 }
@@ -43,7 +60,9 @@ QString defaultPrinterName() {
         if (state().names)
             return state().names->isEmpty() ? QString() : state().names->first();
     }
-    return QPrinterInfo::defaultPrinterName();
+    QString name;
+    cupsDestinations(&name);
+    return name;
 }
 
 void setPrinterListOverride(std::optional<QStringList> names) {

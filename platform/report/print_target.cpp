@@ -1,64 +1,80 @@
 #include "platform/report/print_target.h"
 
+#include "platform/print/cups_job.h"
 #include "platform/report/report.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
+#include <QTemporaryFile>
 #include <mutex>
 
 namespace report {
 namespace {
 
+// The page as designed: its own width and height, never turned to portrait plus rotation.
 QPageLayout pageLayout(QSizeF mm) {
-    const bool landscape = mm.width() > mm.height();
-    const QSizeF portrait = landscape ? mm.transposed() : mm;
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
-                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
-                       QPageLayout::Millimeter);
+    return QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
 }
 
-// Paints every page on a paged device whose layout follows each page.
-template <class Device>
-void paintPages(const Report& report, Device& device, double dpi, const QString& where) {
+ReportError cannotWrite(const QString& where) {
+    return ReportError(QStringLiteral("Yazdırılamadı: %1 dosyasına yazılamıyor.").arg(where));
+}
+
+// Writes every prepared page, each in its own size, into one PDF.
+void writePdf(const Report& report, QIODevice& out, int resolution, const QString& title,
+              const QString& where) {
+    QPdfWriter writer(&out);
+    writer.setResolution(resolution);
+    writer.setCreator(QStringLiteral("Pilvonex"));
+    writer.setTitle(title);
+    if (report.pageCount() > 0)
+        writer.setPageLayout(pageLayout(report.pageSizeMm(0)));
     QPainter painter;
-    if (!painter.begin(&device))
-        throw ReportError(QStringLiteral("Yazdırılamadı: %1").arg(where));
+    if (!painter.begin(&writer))
+        throw cannotWrite(where);
     for (int i = 0; i < report.pageCount(); ++i) {
         if (i > 0) {
-            device.setPageLayout(pageLayout(report.pageSizeMm(i)));
-            device.newPage();
+            writer.setPageLayout(pageLayout(report.pageSizeMm(i)));
+            writer.newPage();
         }
-        report.renderPage(i, painter, dpi);
+        report.renderPage(i, painter, resolution);
     }
     painter.end();
+    // A full disk must not hand a cut PDF on as a label.
+    auto* file = qobject_cast<QFileDevice*>(&out);
+    if (file && (!file->flush() || file->error() != QFileDevice::NoError))
+        throw cannotWrite(where);
 }
 
-class SystemPrinterTarget : public PrintTarget {
+QString documentName(const Report& report) {
+    const Template* t = report.reportTemplate();
+    return t ? QFileInfo(t->fileName).fileName() : QStringLiteral("Pilvonex");
+}
+
+class CupsPrinterTarget : public PrintTarget {
   public:
     void print(const Report& report, const QString& printerName, int copies) override {
         if (report.pageCount() == 0)
             return;
-        QPrinter printer(QPrinter::HighResolution);
-        if (!printerName.isEmpty())
-            printer.setPrinterName(printerName);
-        if (!printer.isValid()) {
-            throw ReportError(
-                printerName.isEmpty()
-                    ? QStringLiteral("Kullanılabilir yazıcı yok")
-                    : QStringLiteral("\"%1\" yazıcısı kullanılamıyor").arg(printerName));
-        }
-        printer.setFullPage(true);
-        printer.setCopyCount(std::max(copies, 1));
-        if (const Template* t = report.reportTemplate())
-            printer.setDocName(QFileInfo(t->fileName).fileName());
-        printer.setPageLayout(pageLayout(report.pageSizeMm(0)));
-        paintPages(report, printer, printer.resolution(),
-                   printerName.isEmpty() ? QStringLiteral("the default printer")
-                                         : QStringLiteral("printer \"%1\"").arg(printerName));
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/pilvonex-XXXXXX.pdf"));
+        if (!file.open())
+            throw ReportError(QStringLiteral("Yazdırılamadı: geçici dosya açılamıyor (%1).")
+                                  .arg(QDir::tempPath()));
+        const QString title = documentName(report);
+        writePdf(report, file, kResolution, title, file.fileName());
+        file.close();
+        const print::JobResult job = print::submitPdfJob(
+            {printerName, file.fileName(), title, report.pageSizeMm(0), std::max(copies, 1)});
+        if (!job.ok())
+            throw ReportError(QStringLiteral("Yazdırılamadı: ") + job.error);
     }
+
+  private:
+    static constexpr int kResolution = 600;
 };
 
 class PdfFileTarget : public PrintTarget {
@@ -66,12 +82,10 @@ class PdfFileTarget : public PrintTarget {
     PdfFileTarget(QString path, int resolution) : path_(std::move(path)), resolution_(resolution) {}
 
     void print(const Report& report, const QString&, int) override {
-        QPdfWriter writer(path_);
-        writer.setResolution(resolution_);
-        writer.setCreator(QStringLiteral("Pilvonex"));
-        if (report.pageCount() > 0)
-            writer.setPageLayout(pageLayout(report.pageSizeMm(0)));
-        paintPages(report, writer, resolution_, path_);
+        QFile file(path_);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw cannotWrite(path_);
+        writePdf(report, file, resolution_, documentName(report), path_);
     }
 
   private:
@@ -92,7 +106,7 @@ std::shared_ptr<PrintTarget>& overrideTarget() {
 } // namespace
 
 std::shared_ptr<PrintTarget> systemPrinterTarget() {
-    return std::make_shared<SystemPrinterTarget>();
+    return std::make_shared<CupsPrinterTarget>();
 }
 
 std::shared_ptr<PrintTarget> pdfFileTarget(const QString& path, int resolution) {

@@ -11,10 +11,13 @@ class PrintTarget {
   public:
     virtual ~PrintTarget() = default;
     // Sends the report's prepared pages; printerName is empty for the system's default printer.
+    // Throws ReportError (Turkish text) when the pages reach no printer.
     virtual void print(const Report& report, const QString& printerName, int copies) = 0;
 };
 
-// Qt PrintSupport: the CUPS queue of that name, no dialog, no progress.
+// A CUPS queue: the pages as a PDF, each page in its own size and unrotated, handed to the
+// queue of that name (the CUPS default destination for an empty name). Succeeds only when
+// CUPS has created the job.
 std::shared_ptr<PrintTarget> systemPrinterTarget();
 // A PDF file at path, whatever the printer name.
 std::shared_ptr<PrintTarget> pdfFileTarget(const QString& path, int resolution = 600);

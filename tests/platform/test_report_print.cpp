@@ -118,4 +118,26 @@ TEST(ReportPrinting, PdfTargetWritesOnePagePerLabel) {
         GTEST_SKIP() << "pdfinfo is not installed";
     const QString info = testsupport::runTool("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages: +3\n"))) << info.toStdString();
+    // 50 x 30 mm as designed, not a turned portrait page.
+    const auto size = QRegularExpression(R"(Page size: +([\d.]+) x ([\d.]+) pts)").match(info);
+    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+    EXPECT_NEAR(size.captured(1).toDouble(), 141.7, 1.0);
+    EXPECT_NEAR(size.captured(2).toDouble(), 85.0, 1.0);
+    EXPECT_TRUE(info.contains(QRegularExpression("Page rot: +0\n"))) << info.toStdString();
+}
+
+TEST(ReportPrinting, PdfTargetRefusesAFileItCannotWrite) {
+    MemoryDataSet ds("dsBarkod", {"STOKADI", "FIYAT", "BARKOD"}, {{"A", 1.0, "8690000000012"}});
+    Report r;
+    r.addDataSet(&ds);
+    r.loadFromFile(demoPath("raf_etiketi.fr3"));
+    for (const QString& path : {QString("/dev/full"), QString("/no/such/folder/out.pdf")}) {
+        r.setPrintTarget(pdfFileTarget(path));
+        try {
+            r.print();
+            ADD_FAILURE() << "no error for " << path.toStdString();
+        } catch (const ReportError& e) {
+            EXPECT_EQ(e.message(), "Yazdırılamadı: " + path + " dosyasına yazılamıyor.");
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "tests/support/program_folder.h"
 #include "tests/support/recording_launcher.h"
 
+#include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
@@ -37,3 +38,15 @@ class PrintingTest : public ::testing::Test {
     QString oldCwd_;
     int procCount_ = 0;
 };
+
+// Makes the report template at `path` name `printer` in place of its "Default" printer.
+inline bool setTemplatePrinter(const QString& path, const QString& printer) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray xml = f.readAll();
+    xml.replace("PrintOptions.Printer=\"Default\"",
+                "PrintOptions.Printer=\"" + printer.toUtf8() + "\"");
+    f.resize(0);
+    return f.write(xml) == xml.size();
+}

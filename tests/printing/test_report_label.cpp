@@ -1,3 +1,4 @@
+#include "platform/db/stored_proc.h"
 #include "platform/print/printer_list.h"
 #include "platform/report/prepared_page.h"
 #include "platform/report/print_target.h"
@@ -31,6 +32,7 @@ class RecordingTarget : public report::PrintTarget {
 
 class ReportLabel : public PrintingTest {
   protected:
+    explicit ReportLabel(DbBackend backend = DbBackend::SQLite) : PrintingTest(backend) {}
     void SetUp() override {
         PrintingTest::SetUp();
         target = std::make_shared<RecordingTarget>();
@@ -113,13 +115,7 @@ TEST_F(ReportLabel, PrinterOutsideTheListShowsTheMessageAndPrintsAnyway) {
 
 TEST_F(ReportLabel, TemplateNamingAnUninstalledPrinterOrNoPrinters) {
     // The template names a printer that is not installed; choosing an installed one works.
-    QFile f(path("demo/raf_etiketi.fr3"));
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray xml = f.readAll();
-    xml.replace("PrintOptions.Printer=\"Default\"", "PrintOptions.Printer=\"Etiket-2\"");
-    f.resize(0);
-    f.write(xml);
-    f.close();
+    ASSERT_TRUE(setTemplatePrinter(path("demo/raf_etiketi.fr3"), "Etiket-2"));
     EXPECT_EQ(print("ST00001", 205, 1, 1), ""); // already the template's: no selection
     EXPECT_EQ(target->printer, "Etiket-2");
     EXPECT_TRUE(messages.shown.empty());
@@ -128,6 +124,52 @@ TEST_F(ReportLabel, TemplateNamingAnUninstalledPrinterOrNoPrinters) {
     EXPECT_EQ(print("ST00001", 205, 1, 0), "");
     EXPECT_TRUE(messages.shown.empty()); // no selection, no message
     EXPECT_EQ(target->prints, 2);        // prepared and printed all the same
+}
+
+// The demo labels of a branch whose price differs from the central depot's; on both backends.
+class BranchPrice : public ReportLabel, public ::testing::WithParamInterface<DbBackend> {
+  protected:
+    BranchPrice() : ReportLabel(GetParam()) {}
+    void SetUp() override {
+        ReportLabel::SetUp();
+        if (const QString why = folder.unavailableText(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, BranchPrice, allDbBackends(), dbBackendName);
+
+TEST_P(BranchPrice, EveryDemoLabelCarriesThePriceTheWindowShows) {
+    // ST00046 costs 49,90 in the central depot and 47,90 in Kadıköy, the working depot, with
+    // 20 % off. The window reads its price as the scan road does.
+    db::StoredProc browse(&dm->ConnMain);
+    browse.setProcedureName("SP_STOK_MAIN_EL_TERMINALI_BROWSE;1");
+    browse.refreshParameters();
+    browse.paramByName(u"@DEPOID").setAsInteger(2);
+    browse.paramByName(u"@ID").setValue(QString("46"));
+    browse.open();
+    const double shown = browse.fieldByName(u"FIYAT").asFloat();
+    browse.close();
+    ASSERT_DOUBLE_EQ(shown, 47.90);
+    ASSERT_DOUBLE_EQ(
+        query("SELECT FIYAT FROM STOK_DEPO WHERE STOKID = 46 AND DEPOID = 1").toDouble(), 49.90);
+
+    EXPECT_EQ(print("ST00046", shown, 1), ""); // "Raf Etiketi"
+    EXPECT_TRUE(printed("47,90 TL")) << target->texts.join('|').toStdString();
+    EXPECT_FALSE(printed("49,90"));
+    EXPECT_EQ(print("ST00046", shown, 2), ""); // "İndirim Etiketi": was, discount, now
+    EXPECT_TRUE(printed("47,90 TL")) << target->texts.join('|').toStdString();
+    EXPECT_TRUE(printed("-9,58 TL"));
+    EXPECT_TRUE(printed("38,32 TL"));
+    EXPECT_FALSE(printed("49,90"));
+
+    // "Barkod Etiketi", the printer-command template.
+    QFile::copy(PILVONEX_SOURCE_DIR "/demo/zpl_50x30.prn", path("demo/zpl_50x30.prn"));
+    setIni("BARKODPORT", path("port.prn"));
+    setIni("PORTSENDTYPE", "0");
+    EXPECT_EQ(print("ST00046", shown, 3), "");
+    const QByteArray zpl = readFile("port.prn");
+    EXPECT_TRUE(zpl.contains("47,90")) << zpl.toStdString();
+    EXPECT_FALSE(zpl.contains("49,90"));
 }
 
 TEST_F(ReportLabel, TemplateDeletedAfterTheLookup) {

@@ -1,0 +1,27 @@
+#pragma once
+#include <QSizeF>
+#include <QString>
+
+namespace print {
+
+// One PDF file for a CUPS queue.
+struct PdfJob {
+    QString printer; // queue name ("name/instance" allowed); empty: the CUPS default destination
+    QString file;    // the PDF file
+    QString title;   // the job's name
+    QSizeF paperMm;  // sent as the media, width x height as designed; nothing sent when empty
+    int copies = 1;
+};
+
+// What CUPS answered: the job's number, or a Turkish text of why no job exists.
+struct JobResult {
+    int jobId = 0;
+    QString error;
+    bool ok() const { return jobId > 0; }
+};
+
+// Hands the file to CUPS with the media "Custom.<W>x<H>mm" of the paper and no rotation. A
+// queue that accepts jobs keeps the job even while it is disabled (paused).
+JobResult submitPdfJob(const PdfJob& job);
+
+} // namespace print
