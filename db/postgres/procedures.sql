@@ -56,7 +56,7 @@ tarti (onek, miktar) AS (
                     = substr(kod, 13, 1)::integer
                ELSE false END),
 bulunan (sira, stokid, miktar) AS (
-    SELECT 1, s.id, 1.0 FROM stok_main s WHERE upper(s.stokkodu) = upper((SELECT kod FROM k))
+    SELECT 1, s.id, 1.0 FROM stok_main s WHERE tr_upper(s.stokkodu) = (SELECT tr_upper(kod) FROM k)
     UNION ALL
     SELECT 2, b.stokid, 1.0 FROM stok_barkod b WHERE b.barkod = (SELECT kod FROM k) AND NOT b.terazi
     UNION ALL
@@ -70,13 +70,13 @@ ORDER BY x.sira
 LIMIT 1
 $$;
 
--- One setting by @NAME (letter case ignored), or all settings.
+-- One setting by @NAME (Turkish letter case ignored), or all settings.
 CREATE TYPE sp_settings_list_row AS ("NAME" varchar(50), "VALUE" varchar(255));
 CREATE FUNCTION sp_settings_list(p_name varchar DEFAULT NULL)
 RETURNS SETOF sp_settings_list_row LANGUAGE sql STABLE AS $$
 SELECT s.name, s.value
 FROM settings s
-WHERE p_name IS NULL OR upper(s.name) = upper(btrim(p_name))
+WHERE p_name IS NULL OR tr_upper(s.name) = tr_upper(btrim(p_name))
 ORDER BY upper(s.name) COLLATE "C"
 $$;
 
@@ -104,7 +104,8 @@ CREATE FUNCTION sp_stok_main_barkod_list(p_barkod varchar DEFAULT NULL)
 RETURNS SETOF sp_stok_main_barkod_list_row LANGUAGE sql STABLE AS $$
 WITH k (kod) AS (SELECT btrim(p_barkod, E' \t\n\r')),
 bulunan (sira, stokid, barkodid) AS (
-    SELECT 1, s.id, NULL::integer FROM stok_main s WHERE upper(s.stokkodu) = upper((SELECT kod FROM k))
+    SELECT 1, s.id, NULL::integer FROM stok_main s
+    WHERE tr_upper(s.stokkodu) = (SELECT tr_upper(kod) FROM k)
     UNION ALL
     SELECT 2, b.stokid, b.id FROM stok_barkod b WHERE b.barkod = (SELECT kod FROM k) AND NOT b.terazi),
 ilk (stokid, barkodid) AS (SELECT stokid, barkodid FROM bulunan ORDER BY sira LIMIT 1)
@@ -154,7 +155,7 @@ $$;
 
 -- Articles with their main barcode and their price and balance in the depot @DEPOID: one by
 -- @ID, or the article list with @RECORDCOUNT, @BARKOD (prefix of the article code or of any
--- barcode) and @STOKADI (contains), in the order of ID.
+-- barcode, Turkish letter case ignored) and @STOKADI (contains), in the order of ID.
 CREATE TYPE sp_stok_main_el_terminali_browse_row AS ("ID" integer, "BARKOD" varchar(20),
     "STOKADI" varchar(50), "STOKKODU" varchar(20), "BIRIMID" integer, "BIRIM" varchar(10),
     "BIRIMCARPAN2" numeric(21,6), "ALISKDV" numeric(4,2), "SATISKDV" numeric(4,2),
@@ -171,9 +172,9 @@ LEFT JOIN stok_barkod b ON b.stokid = s.id AND b.anabarkod
 LEFT JOIN stok_depo d ON d.stokid = s.id AND d.depoid = p_depoid
 WHERE (p_id IS NULL OR s.id = p_id)
   AND (p_barkod IS NULL
-       OR upper(s.stokkodu) LIKE upper(btrim(p_barkod)) || '%' ESCAPE ''
+       OR tr_upper(s.stokkodu) LIKE tr_upper(btrim(p_barkod)) || '%' ESCAPE ''
        OR s.id IN (SELECT x.stokid FROM stok_barkod x
-                   WHERE upper(x.barkod) LIKE upper(btrim(p_barkod)) || '%' ESCAPE ''))
+                   WHERE tr_upper(x.barkod) LIKE tr_upper(btrim(p_barkod)) || '%' ESCAPE ''))
   AND (p_stokadi IS NULL
        OR s.stokadi_arama LIKE '%' || arama_anahtari(btrim(p_stokadi)) || '%' ESCAPE '')
 ORDER BY s.id
