@@ -3,6 +3,7 @@
 #include "platform/db/odbc_dialect.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -74,6 +75,7 @@ const SQLWCHAR* wide(const QString& text) {
 
 struct Diagnostic {
     QString state;
+    int native = 0;
     QString text;
 };
 
@@ -91,7 +93,7 @@ std::vector<Diagnostic> diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
         if (!SQL_SUCCEEDED(rc))
             break;
         length = std::clamp<SQLSMALLINT>(length, 0, SQLSMALLINT(std::size(text) - 1));
-        out.push_back({fromWide(state, 5), fromWide(text, length).trimmed()});
+        out.push_back({fromWide(state, 5), int(native), fromWide(text, length).trimmed()});
     }
     return out;
 }
@@ -179,6 +181,13 @@ QString odbcValue(const QString& odbc, QStringView key) {
 
 constexpr int kCatalogTimeoutSec = 30;
 
+// A call that failed because the procedure's parameters changed on the server.
+struct ParameterMismatch {};
+
+QString procedureKey(const QString& procName) {
+    return procName.trimmed().toUpper();
+}
+
 class OdbcBackend : public Backend {
   public:
     explicit OdbcBackend(OdbcTarget target) : target_(std::move(target)) {
@@ -195,18 +204,46 @@ class OdbcBackend : public Backend {
 
     ~OdbcBackend() override { disconnect(); }
 
-    std::vector<ParamInfo> procedureParameters(const QString& procName) override {
-        ensureConnected();
+    // The list read once is kept for the session; a new session reads it again.
+    std::vector<ParamInfo> procedureParameters(const QString& procName, bool fresh) override {
+        if (!fresh && connected_ && !lost_) {
+            if (auto it = procs_.find(procedureKey(procName)); it != procs_.end())
+                return it->second.params;
+        }
+        ensureLive(true);
         return refresh(procName).params;
     }
 
     ResultData execute(const QString& procName, const std::vector<BoundParam>& params,
                        int commandTimeoutSec) override {
-        ensureConnected();
-        auto it = procs_.find(procName.trimmed().toUpper());
-        const odbc::Procedure& proc = it != procs_.end() ? it->second : refresh(procName);
-        const odbc::CallStatement call = dialect_->callStatement(proc, params);
+        const QString key = procedureKey(procName);
+        ensureLive(!procs_.contains(key));
+        auto it = procs_.find(key); // a new session has none
+        if (it == procs_.end())
+            return call(refresh(procName), procName, params, commandTimeoutSec, false);
+        try {
+            return call(it->second, procName, params, commandTimeoutSec, true);
+        } catch (const ParameterMismatch&) {
+            // The procedure changed on the server since its list was read: read it again and
+            // call once more.
+            ensureLive(true);
+            return call(refresh(procName), procName, params, commandTimeoutSec, false);
+        }
+    }
+
+  private:
+    // Throws ParameterMismatch instead of DbError for a parameter mismatch when `mayRetry`.
+    ResultData call(const odbc::Procedure& proc, const QString& procName,
+                    const std::vector<BoundParam>& params, int commandTimeoutSec, bool mayRetry) {
         const QString what = QStringLiteral("Saklı yordam çalıştırılamadı (%1)").arg(procName);
+        for (const BoundParam& p : params) {
+            const bool known = std::any_of(proc.params.begin(), proc.params.end(), [&](auto& d) {
+                return d.name.compare(p.info.name, Qt::CaseInsensitive) == 0;
+            });
+            if (!known && mayRetry)
+                throw ParameterMismatch{};
+        }
+        const odbc::CallStatement call = dialect_->callStatement(proc, params);
 
         Handle stmt = statement(commandTimeoutSec, what);
         // The texts stay in place until the statement has run.
@@ -230,8 +267,16 @@ class OdbcBackend : public Backend {
             check(rc, stmt, what);
         }
         SQLRETURN rc = SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(wide(call.sql)), SQL_NTS);
-        if (rc != SQL_NO_DATA)
+        if (rc != SQL_NO_DATA) {
+            if (!SQL_SUCCEEDED(rc) && mayRetry) {
+                const auto diags = diagnostics(stmt.type(), stmt.get());
+                if (std::any_of(diags.begin(), diags.end(), [&](const Diagnostic& d) {
+                        return dialect_->parameterMismatch(d.state, d.native);
+                    }))
+                    throw ParameterMismatch{};
+            }
             check(rc, stmt, what, procName);
+        }
 
         ResultData result;
         // Row counts of the procedure's own statements come before its result set.
@@ -241,8 +286,10 @@ class OdbcBackend : public Backend {
             if (columns > 0)
                 break;
             rc = SQLMoreResults(stmt.get());
-            if (rc == SQL_NO_DATA)
+            if (rc == SQL_NO_DATA) {
+                used();
                 return result;
+            }
             check(rc, stmt, what, procName);
         }
 
@@ -283,10 +330,10 @@ class OdbcBackend : public Backend {
             }
             result.rows.push_back(std::move(row));
         }
+        used();
         return result;
     }
 
-  private:
     void connect() {
         dbc_ = Handle(SQL_HANDLE_DBC, env_.get());
         if (!dbc_)
@@ -304,6 +351,7 @@ class OdbcBackend : public Backend {
         }
         connected_ = true;
         lost_ = false;
+        used();
 
         SQLWCHAR name[128] = {};
         SQLSMALLINT bytes = 0;
@@ -324,11 +372,15 @@ class OdbcBackend : public Backend {
             SQLDisconnect(dbc_.get());
         connected_ = false;
         dbc_.reset();
+        procs_.clear(); // a new session reads the parameter lists again
     }
 
-    // After a lost connection the next call connects again.
-    void ensureConnected() {
-        if (!lost_ && connected_)
+    // Before the session is used: one lost before, one that the driver knows to be dead, and one
+    // that does not answer a probe (after an idle spell, and before every catalog call, in which
+    // psqlODBC crashes on a dead session) is opened again.
+    void ensureLive(bool catalogCall) {
+        if (connected_ && !lost_ && !driverSaysDead() &&
+            ((!catalogCall && !idle_.hasExpired(kIdleProbeMs)) || probe()))
             return;
         disconnect();
         try {
@@ -339,6 +391,30 @@ class OdbcBackend : public Backend {
                               .arg(e.text()));
         }
     }
+
+    bool driverSaysDead() const {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        const SQLRETURN rc =
+            SQLGetConnectAttrW(dbc_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+        return SQL_SUCCEEDED(rc) && dead == SQL_CD_TRUE;
+    }
+
+    // A statement that every server answers at once; false when the session is dead.
+    bool probe() {
+        Handle stmt(SQL_HANDLE_STMT, dbc_.get());
+        if (!stmt)
+            return false;
+        SQLSetStmtAttrW(stmt.get(), SQL_ATTR_QUERY_TIMEOUT,
+                        reinterpret_cast<SQLPOINTER>(SQLULEN(kCatalogTimeoutSec)), 0);
+        static const QString select = QStringLiteral("SELECT 1");
+        if (!SQL_SUCCEEDED(
+                SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(wide(select)), SQL_NTS)))
+            return false;
+        used();
+        return true;
+    }
+
+    void used() { idle_.start(); }
 
     Handle statement(int timeoutSec, const QString& what) {
         Handle stmt(SQL_HANDLE_STMT, dbc_.get());
@@ -444,10 +520,13 @@ class OdbcBackend : public Backend {
             row.columnSize = text(8).toInt();
             rows.push_back(std::move(row));
         }
+        used();
         auto proc = dialect_->procedureFromCatalog(name, rows);
-        if (!proc)
+        if (!proc) {
+            procs_.erase(procedureKey(procName));
             throw DbError(QStringLiteral("Saklı yordam bulunamadı: %1").arg(procName));
-        return procs_[procName.trimmed().toUpper()] = std::move(*proc);
+        }
+        return procs_[procedureKey(procName)] = std::move(*proc);
     }
 
     // Drivers do not put the password into their messages; this makes sure of it.
@@ -463,8 +542,9 @@ class OdbcBackend : public Backend {
     Handle dbc_;
     bool connected_ = false;
     bool lost_ = false;
+    QElapsedTimer idle_; // since the server last answered
     std::unique_ptr<odbc::Dialect> dialect_;
-    std::unordered_map<QString, odbc::Procedure> procs_;
+    std::unordered_map<QString, odbc::Procedure> procs_; // by procedureKey, for this session
 };
 
 } // namespace

@@ -256,6 +256,9 @@ class SqliteBackend : public Backend {
                     return QStringLiteral("Veri tabanı bir iş veri tabanı değil: %1 (%2)")
                         .arg(path, err);
                 });
+            versionStmt_ = prepare(QStringLiteral("PRAGMA data_version"), [&](const QString& err) {
+                return QStringLiteral("Veri tabanı açılamadı: %1 (%2)").arg(path, err);
+            });
         } catch (...) {
             sqlite3_close(h_);
             throw;
@@ -265,10 +268,12 @@ class SqliteBackend : public Backend {
     ~SqliteBackend() override {
         bodies_.clear();
         paramsStmt_.reset();
+        versionStmt_.reset();
         sqlite3_close(h_);
     }
 
-    std::vector<ParamInfo> procedureParameters(const QString& procName) override {
+    // Always read afresh: the file is local.
+    std::vector<ParamInfo> procedureParameters(const QString& procName, bool) override {
         const QString name = baseName(procName);
         sqlite3_stmt* s = paramsStmt_.get();
         sqlite3_reset(s);
@@ -373,7 +378,15 @@ class SqliteBackend : public Backend {
         return Stmt(s);
     }
 
+    // The compiled body of a procedure, kept until another connection changes the database (it
+    // may have changed the procedure).
     sqlite3_stmt* body(const QString& procName) {
+        sqlite3_stmt* v = versionStmt_.get();
+        if (sqlite3_step(v) == SQLITE_ROW && sqlite3_column_int64(v, 0) != dataVersion_) {
+            dataVersion_ = sqlite3_column_int64(v, 0);
+            bodies_.clear();
+        }
+        sqlite3_reset(v);
         const QString key = baseName(procName).toUpper();
         auto it = bodies_.find(key);
         if (it != bodies_.end())
@@ -402,6 +415,8 @@ class SqliteBackend : public Backend {
 
     sqlite3* h_ = nullptr;
     Stmt paramsStmt_;
+    Stmt versionStmt_;
+    sqlite3_int64 dataVersion_ = -1;
     std::unordered_map<QString, Stmt> bodies_;
     QElapsedTimer timer_;
     qint64 deadline_ = 0;
