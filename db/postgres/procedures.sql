@@ -43,31 +43,33 @@ $$;
 -- article, with MIKTAR the weight in kg. Otherwise MIKTAR is 1.
 CREATE TYPE sp_stok_main_find_id_row AS ("STOKID" integer, "STOKKODU" varchar(20),
     "MIKTAR" double precision, "BIRIM" varchar(10));
+-- Called on every scan, so written as steps whose plans the server keeps for the session.
 CREATE FUNCTION sp_stok_main_find_id(p_kod varchar DEFAULT NULL)
-RETURNS SETOF sp_stok_main_find_id_row LANGUAGE sql STABLE AS $$
-WITH k (kod) AS (SELECT btrim(p_kod, E' \t\n\r')),
-tarti (onek, miktar) AS (
-    SELECT substr(kod, 1, 7), substr(kod, 8, 5)::integer / 1000.0
-    FROM k
-    -- CASE keeps the digit casts away from codes that are not 13 digits.
-    WHERE CASE WHEN kod ~ '^(27|28|29)[0-9]{11}$'
-               THEN (10 - (SELECT sum(substr(kod, i, 1)::integer * (1 + 2 * (1 - i % 2)))
-                           FROM generate_series(1, 12) AS i) % 10) % 10
-                    = substr(kod, 13, 1)::integer
-               ELSE false END),
-bulunan (sira, stokid, miktar) AS (
-    SELECT 1, s.id, 1.0 FROM stok_main s WHERE tr_upper(s.stokkodu) = (SELECT tr_upper(kod) FROM k)
-    UNION ALL
-    SELECT 2, b.stokid, 1.0 FROM stok_barkod b WHERE b.barkod = (SELECT kod FROM k) AND NOT b.terazi
-    UNION ALL
-    SELECT 3, b.stokid, (SELECT miktar FROM tarti) FROM stok_barkod b
-    WHERE b.barkod = (SELECT onek FROM tarti) AND b.terazi)
-SELECT s.id, s.stokkodu, x.miktar::double precision, u.birim
-FROM bulunan x
-JOIN stok_main s ON s.id = x.stokid
-JOIN stok_birim u ON u.id = s.birimid
-ORDER BY x.sira
-LIMIT 1
+RETURNS SETOF sp_stok_main_find_id_row LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    kod text := btrim(p_kod, E' \t\n\r');
+    stok integer;
+    miktar double precision := 1;
+BEGIN
+    SELECT s.id INTO stok FROM stok_main s WHERE tr_upper(s.stokkodu) = tr_upper(kod);
+    IF stok IS NULL THEN
+        SELECT b.stokid INTO stok FROM stok_barkod b WHERE b.barkod = kod AND NOT b.terazi;
+    END IF;
+    -- The digit casts only once the code is 13 digits.
+    IF stok IS NULL AND kod ~ '^(27|28|29)[0-9]{11}$' THEN
+        IF (10 - (SELECT sum(substr(kod, i, 1)::integer * (1 + 2 * (1 - i % 2)))
+                  FROM generate_series(1, 12) AS i) % 10) % 10 = substr(kod, 13, 1)::integer THEN
+            SELECT b.stokid INTO stok FROM stok_barkod b
+            WHERE b.barkod = substr(kod, 1, 7) AND b.terazi;
+            miktar := substr(kod, 8, 5)::integer / 1000.0;
+        END IF;
+    END IF;
+    RETURN QUERY
+    SELECT s.id, s.stokkodu, miktar, u.birim
+    FROM stok_main s
+    JOIN stok_birim u ON u.id = s.birimid
+    WHERE s.id = stok;
+END
 $$;
 
 -- One setting by @NAME (Turkish letter case ignored), or all settings.

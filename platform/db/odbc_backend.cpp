@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <sql.h>
@@ -181,6 +182,9 @@ QString odbcValue(const QString& odbc, QStringView key) {
 
 constexpr int kCatalogTimeoutSec = 30;
 
+// Prepared calls kept per session; more distinct call texts start the collection afresh.
+constexpr size_t kMaxPreparedStatements = 64;
+
 // A call that failed because the procedure's parameters changed on the server.
 struct ParameterMismatch {};
 
@@ -244,8 +248,34 @@ class OdbcBackend : public Backend {
                 throw ParameterMismatch{};
         }
         const odbc::CallStatement call = dialect_->callStatement(proc, params);
+        // A failure of the call that says the procedure no longer fits the parameters.
+        const auto mismatch = [&](SQLRETURN rc, const Handle& h) {
+            if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA || !mayRetry)
+                return false;
+            const auto diags = diagnostics(h.type(), h.get());
+            return std::any_of(diags.begin(), diags.end(), [&](const Diagnostic& d) {
+                return dialect_->parameterMismatch(d.state, d.native);
+            });
+        };
 
-        Handle stmt = statement(commandTimeoutSec, what);
+        Handle direct;
+        Handle* prepared = nullptr;
+        if (dialect_->preparesCalls()) {
+            prepared = &preparedStatement(call.sql, what, procName, mismatch);
+            SQLSetStmtAttrW(prepared->get(), SQL_ATTR_QUERY_TIMEOUT,
+                            reinterpret_cast<SQLPOINTER>(SQLULEN(std::max(commandTimeoutSec, 0))),
+                            0);
+        } else {
+            direct = statement(commandTimeoutSec, what);
+        }
+        Handle& stmt = prepared ? *prepared : direct;
+        // The cursor and the bindings of a kept statement go when the call is done.
+        const auto release = qScopeGuard([&] {
+            if (prepared) {
+                SQLFreeStmt(prepared->get(), SQL_CLOSE);
+                SQLFreeStmt(prepared->get(), SQL_RESET_PARAMS);
+            }
+        });
         // The texts stay in place until the statement has run.
         std::vector<QString> texts(call.values.size());
         std::vector<SQLLEN> lengths(call.values.size());
@@ -266,17 +296,15 @@ class OdbcBackend : public Backend {
                                  sqlType, chars, 0, data, lengths[i], &lengths[i]);
             check(rc, stmt, what);
         }
-        SQLRETURN rc = SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(wide(call.sql)), SQL_NTS);
-        if (rc != SQL_NO_DATA) {
-            if (!SQL_SUCCEEDED(rc) && mayRetry) {
-                const auto diags = diagnostics(stmt.type(), stmt.get());
-                if (std::any_of(diags.begin(), diags.end(), [&](const Diagnostic& d) {
-                        return dialect_->parameterMismatch(d.state, d.native);
-                    }))
-                    throw ParameterMismatch{};
-            }
-            check(rc, stmt, what, procName);
+        SQLRETURN rc =
+            prepared ? SQLExecute(stmt.get())
+                     : SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(wide(call.sql)), SQL_NTS);
+        if (mismatch(rc, stmt)) {
+            prepared_.erase(call.sql);
+            throw ParameterMismatch{};
         }
+        if (rc != SQL_NO_DATA)
+            check(rc, stmt, what, procName);
 
         ResultData result;
         // Row counts of the procedure's own statements come before its result set.
@@ -334,6 +362,22 @@ class OdbcBackend : public Backend {
         return result;
     }
 
+    // The session's prepared statement of a call text: the server parses and plans it once.
+    template <typename Mismatch>
+    Handle& preparedStatement(const QString& sql, const QString& what, const QString& procName,
+                              const Mismatch& mismatch) {
+        if (auto it = prepared_.find(sql); it != prepared_.end())
+            return it->second;
+        if (prepared_.size() >= kMaxPreparedStatements)
+            prepared_.clear();
+        Handle stmt = statement(0, what);
+        const SQLRETURN rc = SQLPrepareW(stmt.get(), const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
+        if (mismatch(rc, stmt))
+            throw ParameterMismatch{};
+        check(rc, stmt, what, procName);
+        return prepared_.emplace(sql, std::move(stmt)).first->second;
+    }
+
     void connect() {
         dbc_ = Handle(SQL_HANDLE_DBC, env_.get());
         if (!dbc_)
@@ -368,6 +412,7 @@ class OdbcBackend : public Backend {
     }
 
     void disconnect() {
+        prepared_.clear(); // statements go before their session
         if (connected_)
             SQLDisconnect(dbc_.get());
         connected_ = false;
@@ -545,6 +590,7 @@ class OdbcBackend : public Backend {
     QElapsedTimer idle_; // since the server last answered
     std::unique_ptr<odbc::Dialect> dialect_;
     std::unordered_map<QString, odbc::Procedure> procs_; // by procedureKey, for this session
+    std::unordered_map<QString, Handle> prepared_;       // by call text, for this session
 };
 
 } // namespace

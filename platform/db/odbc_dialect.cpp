@@ -90,6 +90,9 @@ class SqlServerDialect : public Dialect {
                nativeError == 8146;
     }
 
+    // sp_executesql, which FreeTDS makes of the call, already has its plan cached by text.
+    bool preparesCalls() const override { return false; }
+
   protected:
     // The catalog names a procedure "NAME;1"; rows of other numbers belong to other procedures.
     bool sameProcedure(const ProcedureName& wanted, const CatalogRow& row) const override {
@@ -171,6 +174,8 @@ class PostgresDialect : public Dialect {
     bool parameterMismatch(const QString& sqlState, int) const override {
         return sqlState == u"42883" || sqlState == u"42725";
     }
+
+    bool preparesCalls() const override { return true; }
 
   protected:
     bool sameProcedure(const ProcedureName& wanted, const CatalogRow& row) const override {
