@@ -300,7 +300,10 @@ class OdbcBackend : public Backend {
             prepared ? SQLExecute(stmt.get())
                      : SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(wide(call.sql)), SQL_NTS);
         if (mismatch(rc, stmt)) {
-            prepared_.erase(call.sql);
+            if (prepared) {
+                prepared = nullptr; // nothing left to release
+                prepared_.erase(call.sql);
+            }
             throw ParameterMismatch{};
         }
         if (rc != SQL_NO_DATA)

@@ -249,16 +249,14 @@ class SqliteBackend : public Backend {
         sqlite3_progress_handler(h_, 1000, &SqliteBackend::progress, this);
         try {
             paramsStmt_ = prepare(
-                QStringLiteral("SELECT P.NAME, P.TYPE, P.SIZE, 1 FROM SYS_PROCEDURES S LEFT JOIN "
+                QStringLiteral("SELECT P.NAME, P.TYPE, P.SIZE, (SELECT data_version FROM "
+                               "pragma_data_version) FROM SYS_PROCEDURES S LEFT JOIN "
                                "SYS_PROCEDURE_PARAMS P ON P.PROC = S.NAME WHERE S.NAME = ?1 ORDER "
                                "BY P.ORDINAL"),
                 [&](const QString& err) {
                     return QStringLiteral("Veri tabanı bir iş veri tabanı değil: %1 (%2)")
                         .arg(path, err);
                 });
-            versionStmt_ = prepare(QStringLiteral("PRAGMA data_version"), [&](const QString& err) {
-                return QStringLiteral("Veri tabanı açılamadı: %1 (%2)").arg(path, err);
-            });
         } catch (...) {
             sqlite3_close(h_);
             throw;
@@ -268,7 +266,6 @@ class SqliteBackend : public Backend {
     ~SqliteBackend() override {
         bodies_.clear();
         paramsStmt_.reset();
-        versionStmt_.reset();
         sqlite3_close(h_);
     }
 
@@ -284,6 +281,7 @@ class SqliteBackend : public Backend {
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             found = true;
+            dataVersion_ = sqlite3_column_int64(s, 3);
             if (sqlite3_column_type(s, 0) == SQLITE_NULL)
                 continue;
             ParamInfo p;
@@ -378,15 +376,13 @@ class SqliteBackend : public Backend {
         return Stmt(s);
     }
 
-    // The compiled body of a procedure, kept until another connection changes the database (it
-    // may have changed the procedure).
+    // The compiled body of a procedure, kept until a parameter refresh finds that another
+    // connection has changed the database (it may have changed the procedure).
     sqlite3_stmt* body(const QString& procName) {
-        sqlite3_stmt* v = versionStmt_.get();
-        if (sqlite3_step(v) == SQLITE_ROW && sqlite3_column_int64(v, 0) != dataVersion_) {
-            dataVersion_ = sqlite3_column_int64(v, 0);
+        if (compiledVersion_ != dataVersion_) {
             bodies_.clear();
+            compiledVersion_ = dataVersion_;
         }
-        sqlite3_reset(v);
         const QString key = baseName(procName).toUpper();
         auto it = bodies_.find(key);
         if (it != bodies_.end())
@@ -415,8 +411,8 @@ class SqliteBackend : public Backend {
 
     sqlite3* h_ = nullptr;
     Stmt paramsStmt_;
-    Stmt versionStmt_;
-    sqlite3_int64 dataVersion_ = -1;
+    sqlite3_int64 dataVersion_ = 0;     // PRAGMA data_version at the last parameter refresh
+    sqlite3_int64 compiledVersion_ = 0; // the same when bodies_ were compiled
     std::unordered_map<QString, Stmt> bodies_;
     QElapsedTimer timer_;
     qint64 deadline_ = 0;
