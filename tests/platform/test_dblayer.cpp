@@ -1,5 +1,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
+#include "platform/db/sqlite_functions.h"
 #include "platform/db/stored_proc.h"
 #include "platform/os/regional.h"
 #include "tests/support/business_db.h"
@@ -262,6 +263,28 @@ TEST_P(DbLayer, StatementsAreCountedAndConnectionOpensOnDemand) {
     sp.open();
     EXPECT_TRUE(conn.isConnected());
     EXPECT_EQ(conn.statementCount(), 2u);
+}
+
+TEST(DbFoldings, TurkishUpperCaseAndTheSearchKey) {
+    const struct {
+        const char* text;
+        const char* upper;
+        const char* key;
+    } cases[] = {
+        {"tıs01", "TIS01", "TIS01"},
+        {"tis01", "TİS01", "TIS01"},
+        {"Kİyma", "KİYMA", "KIYMA"},
+        {"Nescafé", "NESCAFÉ", "NESCAFÉ"},
+        {"çğıiöşüâîû", "ÇĞIİÖŞÜÂÎÛ", "CGIIOSUAIU"},
+        {"ÇĞIİÖŞÜÂÎÛ", "ÇĞIİÖŞÜÂÎÛ", "CGIIOSUAIU"},
+        {"straße 5%_", "STRAßE 5%_", "STRAßE 5%_"}, // ß has no simple upper case
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(db::turkishUpper(QString::fromUtf8(c.text)), QString::fromUtf8(c.upper))
+            << c.text;
+        EXPECT_EQ(db::searchKey(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
+    }
 }
 
 // Out of memory while a result is read gives a Turkish error, and the program goes on. Runs in
