@@ -5,6 +5,7 @@
 // The schema and the procedures are compiled in; the data is the same on every run.
 
 #include "embedded_sql.h"
+#include "platform/db/sqlite_functions.h"
 
 #include <sqlite3.h>
 
@@ -38,6 +39,12 @@ class Database {
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             nullptr) != SQLITE_OK) {
             std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw std::runtime_error(path + ": " + msg);
+        }
+        // The generated columns and indexes of the schema use them.
+        if (db::registerSqliteFunctions(db_) != SQLITE_OK) {
+            std::string msg = sqlite3_errmsg(db_);
             sqlite3_close(db_);
             throw std::runtime_error(path + ": " + msg);
         }

@@ -1,29 +1,23 @@
 -- Business procedures of the SQLite database: one row per procedure, its body one SELECT over
 -- the bound parameters @NAME. A parameter the caller does not set arrives as NULL, which every
--- body reads as "not given". Search texts are trimmed of blanks and folded like the *_ARAMA
--- columns of the schema; "prefix" means the column begins with the text, "contains" that the
--- text occurs anywhere in it. The LIKE wildcards % and _ typed into a search keep their meaning.
--- @RECORDCOUNT above 0 limits the number of rows; NULL, 0 or below returns all.
+-- body reads as "not given"; the access layer converts a given value to the declared type (a
+-- text that is not a number fails the call). Article codes are matched by TR_UPPER (Turkish
+-- letter case ignored), barcodes exactly. Search texts are trimmed of blanks and folded like
+-- the *_ARAMA columns of the schema (ARAMA_ANAHTARI); "prefix" means the column begins with
+-- the text, "contains" that the text occurs anywhere in it. The LIKE wildcards % and _ typed
+-- into a search keep their meaning. @RECORDCOUNT above 0 limits the number of rows; NULL, 0 or
+-- below returns all.
 
--- One user by @ID (as integer or as text), or the user list with @RECORDCOUNT, @USERCODE
--- (prefix) and @DESCRIPTION (contains).
+-- One user by @ID, or the user list with @RECORDCOUNT, @USERCODE (prefix) and @DESCRIPTION
+-- (contains).
 INSERT INTO SYS_PROCEDURES (NAME, BODY) VALUES ('SP_USER_MAIN_LIST', '
 SELECT U.ID, U.AKTIF, U.USERCODE, U.PASSWORD, U.DESCRIPTION, U.ADMIN, U.CREATEUSERCODE,
        U.CHANGEDATE, U.CHANGEUSERID
 FROM USER_MAIN U
 WHERE U.ID BETWEEN COALESCE(@ID, 0) AND COALESCE(@ID, 9223372036854775807)
-  AND (@USERCODE IS NULL OR U.USERCODE_ARAMA LIKE UPPER(
-        REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
-        REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(TRIM(@USERCODE),
-        ''Ç'', ''C''), ''ç'', ''C''), ''Ğ'', ''G''), ''ğ'', ''G''), ''İ'', ''I''), ''ı'', ''I''),
-        ''Ö'', ''O''), ''ö'', ''O''), ''Ş'', ''S''), ''ş'', ''S''), ''Ü'', ''U''), ''ü'', ''U''),
-        ''Â'', ''A''), ''â'', ''A''), ''Î'', ''I''), ''î'', ''I''), ''Û'', ''U''), ''û'', ''U'')) || ''%'')
-  AND (@DESCRIPTION IS NULL OR U.DESCRIPTION_ARAMA LIKE ''%'' || UPPER(
-        REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
-        REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(TRIM(@DESCRIPTION),
-        ''Ç'', ''C''), ''ç'', ''C''), ''Ğ'', ''G''), ''ğ'', ''G''), ''İ'', ''I''), ''ı'', ''I''),
-        ''Ö'', ''O''), ''ö'', ''O''), ''Ş'', ''S''), ''ş'', ''S''), ''Ü'', ''U''), ''ü'', ''U''),
-        ''Â'', ''A''), ''â'', ''A''), ''Î'', ''I''), ''î'', ''I''), ''Û'', ''U''), ''û'', ''U'')) || ''%'')
+  AND (@USERCODE IS NULL OR U.USERCODE_ARAMA LIKE ARAMA_ANAHTARI(TRIM(@USERCODE)) || ''%'')
+  AND (@DESCRIPTION IS NULL
+       OR U.DESCRIPTION_ARAMA LIKE ''%'' || ARAMA_ANAHTARI(TRIM(@DESCRIPTION)) || ''%'')
 ORDER BY U.USERCODE_ARAMA, U.ID
 LIMIT CASE WHEN CAST(@RECORDCOUNT AS INTEGER) > 0 THEN CAST(@RECORDCOUNT AS INTEGER) ELSE -1 END');
 INSERT INTO SYS_PROCEDURE_PARAMS (PROC, ORDINAL, NAME, TYPE, SIZE) VALUES
@@ -59,7 +53,7 @@ TARTI (ONEK, MIKTAR) AS (
                  + 3 * substr(KOD, 10, 1) + substr(KOD, 11, 1) + 3 * substr(KOD, 12, 1)) % 10) % 10
           = CAST(substr(KOD, 13, 1) AS INTEGER)),
 BULUNAN (SIRA, STOKID, MIKTAR) AS (
-    SELECT 1, S.ID, 1.0 FROM STOK_MAIN S WHERE S.STOKKODU = (SELECT KOD FROM K)
+    SELECT 1, S.ID, 1.0 FROM STOK_MAIN S WHERE TR_UPPER(S.STOKKODU) = (SELECT TR_UPPER(KOD) FROM K)
     UNION ALL
     SELECT 2, B.STOKID, 1.0 FROM STOK_BARKOD B WHERE B.BARKOD = (SELECT KOD FROM K) AND B.TERAZI = 0
     UNION ALL
@@ -74,11 +68,11 @@ LIMIT 1');
 INSERT INTO SYS_PROCEDURE_PARAMS (PROC, ORDINAL, NAME, TYPE, SIZE) VALUES
     ('SP_STOK_MAIN_FIND_ID', 1, '@KOD', 'text', 50);
 
--- One setting by @NAME (letter case ignored), or all settings.
+-- One setting by @NAME (Turkish letter case ignored), or all settings.
 INSERT INTO SYS_PROCEDURES (NAME, BODY) VALUES ('SP_SETTINGS_LIST', '
 SELECT S.NAME, S.VALUE
 FROM SETTINGS S
-WHERE @NAME IS NULL OR S.NAME = TRIM(@NAME)
+WHERE @NAME IS NULL OR TR_UPPER(S.NAME) = TR_UPPER(TRIM(@NAME))
 ORDER BY S.NAME');
 INSERT INTO SYS_PROCEDURE_PARAMS (PROC, ORDINAL, NAME, TYPE, SIZE) VALUES
     ('SP_SETTINGS_LIST', 1, '@NAME', 'text', 50);
@@ -103,7 +97,7 @@ INSERT INTO SYS_PROCEDURE_PARAMS (PROC, ORDINAL, NAME, TYPE, SIZE) VALUES
 INSERT INTO SYS_PROCEDURES (NAME, BODY) VALUES ('SP_STOK_MAIN_BARKOD_LIST', '
 WITH K (KOD) AS (SELECT TRIM(@BARKOD, char(32, 9, 10, 13))),
 BULUNAN (SIRA, STOKID, BARKODID) AS (
-    SELECT 1, S.ID, NULL FROM STOK_MAIN S WHERE S.STOKKODU = (SELECT KOD FROM K)
+    SELECT 1, S.ID, NULL FROM STOK_MAIN S WHERE TR_UPPER(S.STOKKODU) = (SELECT TR_UPPER(KOD) FROM K)
     UNION ALL
     SELECT 2, B.STOKID, B.ID FROM STOK_BARKOD B WHERE B.BARKOD = (SELECT KOD FROM K) AND B.TERAZI = 0),
 ILK (STOKID, BARKODID) AS (SELECT STOKID, BARKODID FROM BULUNAN ORDER BY SIRA LIMIT 1)
@@ -149,8 +143,8 @@ FROM STOK_BARKOD_ETIKET E
 ORDER BY E.ID');
 
 -- Articles with their main barcode and their price and balance in the depot @DEPOID: one by
--- @ID (as integer or as text), or the article list with @RECORDCOUNT, @BARKOD (prefix of the
--- article code or of any barcode) and @STOKADI (contains), in the order of ID.
+-- @ID, or the article list with @RECORDCOUNT, @BARKOD (prefix of the article code or of any
+-- barcode, Turkish letter case ignored) and @STOKADI (contains), in the order of ID.
 INSERT INTO SYS_PROCEDURES (NAME, BODY) VALUES ('SP_STOK_MAIN_EL_TERMINALI_BROWSE', '
 SELECT S.ID, B.BARKOD, S.STOKADI, S.STOKKODU, S.BIRIMID, U.BIRIM, S.BIRIMCARPAN2, S.ALISKDV,
        S.SATISKDV, S.BARKODTIPID, D.FIYAT, D.BAKIYE
@@ -160,14 +154,11 @@ LEFT JOIN STOK_BARKOD B ON B.STOKID = S.ID AND B.ANABARKOD = 1
 LEFT JOIN STOK_DEPO D ON D.STOKID = S.ID AND D.DEPOID = @DEPOID
 WHERE S.ID BETWEEN COALESCE(@ID, 0) AND COALESCE(@ID, 9223372036854775807)
   AND (@BARKOD IS NULL
-       OR S.STOKKODU LIKE TRIM(@BARKOD) || ''%''
-       OR S.ID IN (SELECT X.STOKID FROM STOK_BARKOD X WHERE X.BARKOD LIKE TRIM(@BARKOD) || ''%''))
-  AND (@STOKADI IS NULL OR S.STOKADI_ARAMA LIKE ''%'' || UPPER(
-        REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
-        REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(TRIM(@STOKADI),
-        ''Ç'', ''C''), ''ç'', ''C''), ''Ğ'', ''G''), ''ğ'', ''G''), ''İ'', ''I''), ''ı'', ''I''),
-        ''Ö'', ''O''), ''ö'', ''O''), ''Ş'', ''S''), ''ş'', ''S''), ''Ü'', ''U''), ''ü'', ''U''),
-        ''Â'', ''A''), ''â'', ''A''), ''Î'', ''I''), ''î'', ''I''), ''Û'', ''U''), ''û'', ''U'')) || ''%'')
+       OR TR_UPPER(S.STOKKODU) LIKE TR_UPPER(TRIM(@BARKOD)) || ''%''
+       OR S.ID IN (SELECT X.STOKID FROM STOK_BARKOD X
+                   WHERE TR_UPPER(X.BARKOD) LIKE TR_UPPER(TRIM(@BARKOD)) || ''%''))
+  AND (@STOKADI IS NULL
+       OR S.STOKADI_ARAMA LIKE ''%'' || ARAMA_ANAHTARI(TRIM(@STOKADI)) || ''%'')
 ORDER BY S.ID
 LIMIT CASE WHEN CAST(@RECORDCOUNT AS INTEGER) > 0 THEN CAST(@RECORDCOUNT AS INTEGER) ELSE -1 END');
 INSERT INTO SYS_PROCEDURE_PARAMS (PROC, ORDINAL, NAME, TYPE, SIZE) VALUES

@@ -1,9 +1,14 @@
 -- Business database of Pilvonex (SQLite form).
 -- Column types are written SQL-Server-like (INTEGER, VARCHAR(n), DECIMAL(p,s), BIT, DATETIME):
 -- the access layer takes each result column's type from its declared type.
--- The *_ARAMA columns hold a search key: Turkish letters folded to plain ASCII, then upper case.
--- The procedures fold search texts the same way, so a search ignores letter case and the
--- marks of ç, ğ, ı/İ, ö, ş, ü, â, î, û.
+-- TR_UPPER and ARAMA_ANAHTARI are functions of the access layer (platform/db/sqlite_functions.h),
+-- registered on each of its connections: a connection without them cannot write the tables
+-- that use them.
+-- TR_UPPER: upper case by Turkish rules (i -> İ, ı -> I, other letters by Unicode). Article codes
+-- are unique and matched by it, as the shops' server compares them.
+-- The *_ARAMA columns hold a search key, ARAMA_ANAHTARI: ç ğ ı i ö ş ü â î û and their capitals
+-- become the plain letters, then upper case. The procedures fold search texts the same way, so a
+-- search ignores letter case and those marks.
 
 CREATE TABLE SYS_PROCEDURES (NAME TEXT PRIMARY KEY COLLATE NOCASE, BODY TEXT NOT NULL);
 CREATE TABLE SYS_PROCEDURE_PARAMS (PROC TEXT NOT NULL COLLATE NOCASE, ORDINAL INTEGER NOT NULL,
@@ -20,18 +25,8 @@ CREATE TABLE USER_MAIN (
     CREATEUSERCODE VARCHAR(50),
     CHANGEDATE DATETIME,
     CHANGEUSERID INTEGER,
-    USERCODE_ARAMA TEXT GENERATED ALWAYS AS (UPPER(
-        REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
-        REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(USERCODE,
-        'Ç', 'C'), 'ç', 'C'), 'Ğ', 'G'), 'ğ', 'G'), 'İ', 'I'), 'ı', 'I'),
-        'Ö', 'O'), 'ö', 'O'), 'Ş', 'S'), 'ş', 'S'), 'Ü', 'U'), 'ü', 'U'),
-        'Â', 'A'), 'â', 'A'), 'Î', 'I'), 'î', 'I'), 'Û', 'U'), 'û', 'U'))) STORED,
-    DESCRIPTION_ARAMA TEXT GENERATED ALWAYS AS (UPPER(
-        REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
-        REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(DESCRIPTION,
-        'Ç', 'C'), 'ç', 'C'), 'Ğ', 'G'), 'ğ', 'G'), 'İ', 'I'), 'ı', 'I'),
-        'Ö', 'O'), 'ö', 'O'), 'Ş', 'S'), 'ş', 'S'), 'Ü', 'U'), 'ü', 'U'),
-        'Â', 'A'), 'â', 'A'), 'Î', 'I'), 'î', 'I'), 'Û', 'U'), 'û', 'U'))) STORED
+    USERCODE_ARAMA TEXT GENERATED ALWAYS AS (ARAMA_ANAHTARI(USERCODE)) STORED,
+    DESCRIPTION_ARAMA TEXT GENERATED ALWAYS AS (ARAMA_ANAHTARI(DESCRIPTION)) STORED
 );
 
 CREATE TABLE DEPO_MAIN (
@@ -56,7 +51,7 @@ CREATE TABLE STOK_BARKOD_TIP (
 
 CREATE TABLE STOK_MAIN (
     ID INTEGER PRIMARY KEY,
-    STOKKODU VARCHAR(20) NOT NULL COLLATE NOCASE UNIQUE CHECK (length(STOKKODU) BETWEEN 1 AND 20),
+    STOKKODU VARCHAR(20) NOT NULL CHECK (length(STOKKODU) BETWEEN 1 AND 20),
     STOKADI VARCHAR(50) NOT NULL CHECK (length(STOKADI) BETWEEN 1 AND 50),
     BIRIMID INTEGER NOT NULL REFERENCES STOK_BIRIM (ID),
     BIRIMCARPAN2 DECIMAL(21,6) NOT NULL DEFAULT 1,
@@ -66,13 +61,9 @@ CREATE TABLE STOK_MAIN (
     -- Net content in grams (millilitres for liquids); 0 when not known. Weighed articles: 1000.
     GRAMAJ DECIMAL(21,6) NOT NULL DEFAULT 0,
     MENSEI VARCHAR(30),
-    STOKADI_ARAMA TEXT GENERATED ALWAYS AS (UPPER(
-        REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
-        REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(STOKADI,
-        'Ç', 'C'), 'ç', 'C'), 'Ğ', 'G'), 'ğ', 'G'), 'İ', 'I'), 'ı', 'I'),
-        'Ö', 'O'), 'ö', 'O'), 'Ş', 'S'), 'ş', 'S'), 'Ü', 'U'), 'ü', 'U'),
-        'Â', 'A'), 'â', 'A'), 'Î', 'I'), 'î', 'I'), 'Û', 'U'), 'û', 'U'))) STORED
+    STOKADI_ARAMA TEXT GENERATED ALWAYS AS (ARAMA_ANAHTARI(STOKADI)) STORED
 );
+CREATE UNIQUE INDEX UX_STOK_MAIN_STOKKODU ON STOK_MAIN (TR_UPPER(STOKKODU));
 
 -- Barcodes of an article. A row with TERAZI = 1 is a scale code: its BARKOD holds the first
 -- seven digits of the scale's EAN-13 label (prefix 27, 28 or 29 and the 5-digit scale code).

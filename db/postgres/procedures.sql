@@ -43,40 +43,42 @@ $$;
 -- article, with MIKTAR the weight in kg. Otherwise MIKTAR is 1.
 CREATE TYPE sp_stok_main_find_id_row AS ("STOKID" integer, "STOKKODU" varchar(20),
     "MIKTAR" double precision, "BIRIM" varchar(10));
+-- Called on every scan, so written as steps whose plans the server keeps for the session.
 CREATE FUNCTION sp_stok_main_find_id(p_kod varchar DEFAULT NULL)
-RETURNS SETOF sp_stok_main_find_id_row LANGUAGE sql STABLE AS $$
-WITH k (kod) AS (SELECT btrim(p_kod, E' \t\n\r')),
-tarti (onek, miktar) AS (
-    SELECT substr(kod, 1, 7), substr(kod, 8, 5)::integer / 1000.0
-    FROM k
-    -- CASE keeps the digit casts away from codes that are not 13 digits.
-    WHERE CASE WHEN kod ~ '^(27|28|29)[0-9]{11}$'
-               THEN (10 - (SELECT sum(substr(kod, i, 1)::integer * (1 + 2 * (1 - i % 2)))
-                           FROM generate_series(1, 12) AS i) % 10) % 10
-                    = substr(kod, 13, 1)::integer
-               ELSE false END),
-bulunan (sira, stokid, miktar) AS (
-    SELECT 1, s.id, 1.0 FROM stok_main s WHERE upper(s.stokkodu) = upper((SELECT kod FROM k))
-    UNION ALL
-    SELECT 2, b.stokid, 1.0 FROM stok_barkod b WHERE b.barkod = (SELECT kod FROM k) AND NOT b.terazi
-    UNION ALL
-    SELECT 3, b.stokid, (SELECT miktar FROM tarti) FROM stok_barkod b
-    WHERE b.barkod = (SELECT onek FROM tarti) AND b.terazi)
-SELECT s.id, s.stokkodu, x.miktar::double precision, u.birim
-FROM bulunan x
-JOIN stok_main s ON s.id = x.stokid
-JOIN stok_birim u ON u.id = s.birimid
-ORDER BY x.sira
-LIMIT 1
+RETURNS SETOF sp_stok_main_find_id_row LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    kod text := btrim(p_kod, E' \t\n\r');
+    stok integer;
+    miktar double precision := 1;
+BEGIN
+    SELECT s.id INTO stok FROM stok_main s WHERE tr_upper(s.stokkodu) = tr_upper(kod);
+    IF stok IS NULL THEN
+        SELECT b.stokid INTO stok FROM stok_barkod b WHERE b.barkod = kod AND NOT b.terazi;
+    END IF;
+    -- The digit casts only once the code is 13 digits.
+    IF stok IS NULL AND kod ~ '^(27|28|29)[0-9]{11}$' THEN
+        IF (10 - (SELECT sum(substr(kod, i, 1)::integer * (1 + 2 * (1 - i % 2)))
+                  FROM generate_series(1, 12) AS i) % 10) % 10 = substr(kod, 13, 1)::integer THEN
+            SELECT b.stokid INTO stok FROM stok_barkod b
+            WHERE b.barkod = substr(kod, 1, 7) AND b.terazi;
+            miktar := substr(kod, 8, 5)::integer / 1000.0;
+        END IF;
+    END IF;
+    RETURN QUERY
+    SELECT s.id, s.stokkodu, miktar, u.birim
+    FROM stok_main s
+    JOIN stok_birim u ON u.id = s.birimid
+    WHERE s.id = stok;
+END
 $$;
 
--- One setting by @NAME (letter case ignored), or all settings.
+-- One setting by @NAME (Turkish letter case ignored), or all settings.
 CREATE TYPE sp_settings_list_row AS ("NAME" varchar(50), "VALUE" varchar(255));
 CREATE FUNCTION sp_settings_list(p_name varchar DEFAULT NULL)
 RETURNS SETOF sp_settings_list_row LANGUAGE sql STABLE AS $$
 SELECT s.name, s.value
 FROM settings s
-WHERE p_name IS NULL OR upper(s.name) = upper(btrim(p_name))
+WHERE p_name IS NULL OR tr_upper(s.name) = tr_upper(btrim(p_name))
 ORDER BY upper(s.name) COLLATE "C"
 $$;
 
@@ -104,7 +106,8 @@ CREATE FUNCTION sp_stok_main_barkod_list(p_barkod varchar DEFAULT NULL)
 RETURNS SETOF sp_stok_main_barkod_list_row LANGUAGE sql STABLE AS $$
 WITH k (kod) AS (SELECT btrim(p_barkod, E' \t\n\r')),
 bulunan (sira, stokid, barkodid) AS (
-    SELECT 1, s.id, NULL::integer FROM stok_main s WHERE upper(s.stokkodu) = upper((SELECT kod FROM k))
+    SELECT 1, s.id, NULL::integer FROM stok_main s
+    WHERE tr_upper(s.stokkodu) = (SELECT tr_upper(kod) FROM k)
     UNION ALL
     SELECT 2, b.stokid, b.id FROM stok_barkod b WHERE b.barkod = (SELECT kod FROM k) AND NOT b.terazi),
 ilk (stokid, barkodid) AS (SELECT stokid, barkodid FROM bulunan ORDER BY sira LIMIT 1)
@@ -157,7 +160,7 @@ $$;
 
 -- Articles with their main barcode and their price and balance in the depot @DEPOID: one by
 -- @ID, or the article list with @RECORDCOUNT, @BARKOD (prefix of the article code or of any
--- barcode) and @STOKADI (contains), in the order of ID.
+-- barcode, Turkish letter case ignored) and @STOKADI (contains), in the order of ID.
 CREATE TYPE sp_stok_main_el_terminali_browse_row AS ("ID" integer, "BARKOD" varchar(20),
     "STOKADI" varchar(50), "STOKKODU" varchar(20), "BIRIMID" integer, "BIRIM" varchar(10),
     "BIRIMCARPAN2" numeric(21,6), "ALISKDV" numeric(4,2), "SATISKDV" numeric(4,2),
@@ -174,9 +177,9 @@ LEFT JOIN stok_barkod b ON b.stokid = s.id AND b.anabarkod
 LEFT JOIN stok_depo d ON d.stokid = s.id AND d.depoid = p_depoid
 WHERE (p_id IS NULL OR s.id = p_id)
   AND (p_barkod IS NULL
-       OR upper(s.stokkodu) LIKE upper(btrim(p_barkod)) || '%' ESCAPE ''
+       OR tr_upper(s.stokkodu) LIKE tr_upper(btrim(p_barkod)) || '%' ESCAPE ''
        OR s.id IN (SELECT x.stokid FROM stok_barkod x
-                   WHERE upper(x.barkod) LIKE upper(btrim(p_barkod)) || '%' ESCAPE ''))
+                   WHERE tr_upper(x.barkod) LIKE tr_upper(btrim(p_barkod)) || '%' ESCAPE ''))
   AND (p_stokadi IS NULL
        OR s.stokadi_arama LIKE '%' || arama_anahtari(btrim(p_stokadi)) || '%' ESCAPE '')
 ORDER BY s.id

@@ -9,11 +9,13 @@ namespace db {
 class Backend {
   public:
     virtual ~Backend() = default;
-    // Declared parameters of a procedure ("NAME" or "NAME;1"), as the server reports them.
-    // Throws DbError when the procedure does not exist.
-    virtual std::vector<ParamInfo> procedureParameters(const QString& procName) = 0;
+    // Declared parameters of a procedure ("NAME" or "NAME;1"), as the server reports them. A
+    // backend may keep what it read for the session; `fresh` asks the server again. Throws
+    // DbError when the procedure does not exist.
+    virtual std::vector<ParamInfo> procedureParameters(const QString& procName, bool fresh) = 0;
     // Runs the procedure with the parameters that were set; the others take the procedure's
-    // defaults. Values are always bound, never pasted into SQL text.
+    // defaults. Values are always bound, never pasted into SQL text. A call that fails because
+    // the procedure changed since its parameters were read is made once more with a fresh list.
     virtual ResultData execute(const QString& procName, const std::vector<BoundParam>& params,
                                int commandTimeoutSec) = 0;
 };

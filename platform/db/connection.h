@@ -30,7 +30,8 @@ class Connection {
     // The open session; opens the connection when it is closed.
     Backend& backend();
 
-    // Statements sent to the server on this connection (parameter refreshes and calls).
+    // Parameter refreshes and calls made on this connection (a refresh may be answered from
+    // the list that the session keeps).
     quint64 statementCount() const { return statementCount_; }
     void countStatement() { ++statementCount_; }
 

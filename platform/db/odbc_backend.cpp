@@ -3,7 +3,9 @@
 #include "platform/db/odbc_dialect.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <sql.h>
@@ -74,6 +76,7 @@ const SQLWCHAR* wide(const QString& text) {
 
 struct Diagnostic {
     QString state;
+    int native = 0;
     QString text;
 };
 
@@ -91,7 +94,7 @@ std::vector<Diagnostic> diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
         if (!SQL_SUCCEEDED(rc))
             break;
         length = std::clamp<SQLSMALLINT>(length, 0, SQLSMALLINT(std::size(text) - 1));
-        out.push_back({fromWide(state, 5), fromWide(text, length).trimmed()});
+        out.push_back({fromWide(state, 5), int(native), fromWide(text, length).trimmed()});
     }
     return out;
 }
@@ -179,6 +182,16 @@ QString odbcValue(const QString& odbc, QStringView key) {
 
 constexpr int kCatalogTimeoutSec = 30;
 
+// Prepared calls kept per session; more distinct call texts start the collection afresh.
+constexpr size_t kMaxPreparedStatements = 64;
+
+// A call that failed because the procedure's parameters changed on the server.
+struct ParameterMismatch {};
+
+QString procedureKey(const QString& procName) {
+    return procName.trimmed().toUpper();
+}
+
 class OdbcBackend : public Backend {
   public:
     explicit OdbcBackend(OdbcTarget target) : target_(std::move(target)) {
@@ -195,20 +208,74 @@ class OdbcBackend : public Backend {
 
     ~OdbcBackend() override { disconnect(); }
 
-    std::vector<ParamInfo> procedureParameters(const QString& procName) override {
-        ensureConnected();
+    // The list read once is kept for the session; a new session reads it again.
+    std::vector<ParamInfo> procedureParameters(const QString& procName, bool fresh) override {
+        if (!fresh && connected_ && !lost_) {
+            if (auto it = procs_.find(procedureKey(procName)); it != procs_.end())
+                return it->second.params;
+        }
+        ensureLive(true);
         return refresh(procName).params;
     }
 
     ResultData execute(const QString& procName, const std::vector<BoundParam>& params,
                        int commandTimeoutSec) override {
-        ensureConnected();
-        auto it = procs_.find(procName.trimmed().toUpper());
-        const odbc::Procedure& proc = it != procs_.end() ? it->second : refresh(procName);
-        const odbc::CallStatement call = dialect_->callStatement(proc, params);
-        const QString what = QStringLiteral("Saklı yordam çalıştırılamadı (%1)").arg(procName);
+        const QString key = procedureKey(procName);
+        ensureLive(!procs_.contains(key));
+        auto it = procs_.find(key); // a new session has none
+        if (it == procs_.end())
+            return call(refresh(procName), procName, params, commandTimeoutSec, false);
+        try {
+            return call(it->second, procName, params, commandTimeoutSec, true);
+        } catch (const ParameterMismatch&) {
+            // The procedure changed on the server since its list was read: read it again and
+            // call once more.
+            ensureLive(true);
+            return call(refresh(procName), procName, params, commandTimeoutSec, false);
+        }
+    }
 
-        Handle stmt = statement(commandTimeoutSec, what);
+  private:
+    // Throws ParameterMismatch instead of DbError for a parameter mismatch when `mayRetry`.
+    ResultData call(const odbc::Procedure& proc, const QString& procName,
+                    const std::vector<BoundParam>& params, int commandTimeoutSec, bool mayRetry) {
+        const QString what = QStringLiteral("Saklı yordam çalıştırılamadı (%1)").arg(procName);
+        for (const BoundParam& p : params) {
+            const bool known = std::any_of(proc.params.begin(), proc.params.end(), [&](auto& d) {
+                return d.name.compare(p.info.name, Qt::CaseInsensitive) == 0;
+            });
+            if (!known && mayRetry)
+                throw ParameterMismatch{};
+        }
+        const odbc::CallStatement call = dialect_->callStatement(proc, params);
+        // A failure of the call that says the procedure no longer fits the parameters.
+        const auto mismatch = [&](SQLRETURN rc, const Handle& h) {
+            if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA || !mayRetry)
+                return false;
+            const auto diags = diagnostics(h.type(), h.get());
+            return std::any_of(diags.begin(), diags.end(), [&](const Diagnostic& d) {
+                return dialect_->parameterMismatch(d.state, d.native);
+            });
+        };
+
+        Handle direct;
+        Handle* prepared = nullptr;
+        if (dialect_->preparesCalls()) {
+            prepared = &preparedStatement(call.sql, what, procName, mismatch);
+            SQLSetStmtAttrW(prepared->get(), SQL_ATTR_QUERY_TIMEOUT,
+                            reinterpret_cast<SQLPOINTER>(SQLULEN(std::max(commandTimeoutSec, 0))),
+                            0);
+        } else {
+            direct = statement(commandTimeoutSec, what);
+        }
+        Handle& stmt = prepared ? *prepared : direct;
+        // The cursor and the bindings of a kept statement go when the call is done.
+        const auto release = qScopeGuard([&] {
+            if (prepared) {
+                SQLFreeStmt(prepared->get(), SQL_CLOSE);
+                SQLFreeStmt(prepared->get(), SQL_RESET_PARAMS);
+            }
+        });
         // The texts stay in place until the statement has run.
         std::vector<QString> texts(call.values.size());
         std::vector<SQLLEN> lengths(call.values.size());
@@ -229,7 +296,16 @@ class OdbcBackend : public Backend {
                                  sqlType, chars, 0, data, lengths[i], &lengths[i]);
             check(rc, stmt, what);
         }
-        SQLRETURN rc = SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(wide(call.sql)), SQL_NTS);
+        SQLRETURN rc =
+            prepared ? SQLExecute(stmt.get())
+                     : SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(wide(call.sql)), SQL_NTS);
+        if (mismatch(rc, stmt)) {
+            if (prepared) {
+                prepared = nullptr; // nothing left to release
+                prepared_.erase(call.sql);
+            }
+            throw ParameterMismatch{};
+        }
         if (rc != SQL_NO_DATA)
             check(rc, stmt, what, procName);
 
@@ -241,8 +317,10 @@ class OdbcBackend : public Backend {
             if (columns > 0)
                 break;
             rc = SQLMoreResults(stmt.get());
-            if (rc == SQL_NO_DATA)
+            if (rc == SQL_NO_DATA) {
+                used();
                 return result;
+            }
             check(rc, stmt, what, procName);
         }
 
@@ -283,10 +361,26 @@ class OdbcBackend : public Backend {
             }
             result.rows.push_back(std::move(row));
         }
+        used();
         return result;
     }
 
-  private:
+    // The session's prepared statement of a call text: the server parses and plans it once.
+    template <typename Mismatch>
+    Handle& preparedStatement(const QString& sql, const QString& what, const QString& procName,
+                              const Mismatch& mismatch) {
+        if (auto it = prepared_.find(sql); it != prepared_.end())
+            return it->second;
+        if (prepared_.size() >= kMaxPreparedStatements)
+            prepared_.clear();
+        Handle stmt = statement(0, what);
+        const SQLRETURN rc = SQLPrepareW(stmt.get(), const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
+        if (mismatch(rc, stmt))
+            throw ParameterMismatch{};
+        check(rc, stmt, what, procName);
+        return prepared_.emplace(sql, std::move(stmt)).first->second;
+    }
+
     void connect() {
         dbc_ = Handle(SQL_HANDLE_DBC, env_.get());
         if (!dbc_)
@@ -304,6 +398,7 @@ class OdbcBackend : public Backend {
         }
         connected_ = true;
         lost_ = false;
+        used();
 
         SQLWCHAR name[128] = {};
         SQLSMALLINT bytes = 0;
@@ -320,15 +415,20 @@ class OdbcBackend : public Backend {
     }
 
     void disconnect() {
+        prepared_.clear(); // statements go before their session
         if (connected_)
             SQLDisconnect(dbc_.get());
         connected_ = false;
         dbc_.reset();
+        procs_.clear(); // a new session reads the parameter lists again
     }
 
-    // After a lost connection the next call connects again.
-    void ensureConnected() {
-        if (!lost_ && connected_)
+    // Before the session is used: one lost before, one that the driver knows to be dead, and one
+    // that does not answer a probe (after an idle spell, and before every catalog call, in which
+    // psqlODBC crashes on a dead session) is opened again.
+    void ensureLive(bool catalogCall) {
+        if (connected_ && !lost_ && !driverSaysDead() &&
+            ((!catalogCall && !idle_.hasExpired(kIdleProbeMs)) || probe()))
             return;
         disconnect();
         try {
@@ -339,6 +439,30 @@ class OdbcBackend : public Backend {
                               .arg(e.text()));
         }
     }
+
+    bool driverSaysDead() const {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        const SQLRETURN rc =
+            SQLGetConnectAttrW(dbc_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+        return SQL_SUCCEEDED(rc) && dead == SQL_CD_TRUE;
+    }
+
+    // A statement that every server answers at once; false when the session is dead.
+    bool probe() {
+        Handle stmt(SQL_HANDLE_STMT, dbc_.get());
+        if (!stmt)
+            return false;
+        SQLSetStmtAttrW(stmt.get(), SQL_ATTR_QUERY_TIMEOUT,
+                        reinterpret_cast<SQLPOINTER>(SQLULEN(kCatalogTimeoutSec)), 0);
+        static const QString select = QStringLiteral("SELECT 1");
+        if (!SQL_SUCCEEDED(
+                SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(wide(select)), SQL_NTS)))
+            return false;
+        used();
+        return true;
+    }
+
+    void used() { idle_.start(); }
 
     Handle statement(int timeoutSec, const QString& what) {
         Handle stmt(SQL_HANDLE_STMT, dbc_.get());
@@ -444,10 +568,13 @@ class OdbcBackend : public Backend {
             row.columnSize = text(8).toInt();
             rows.push_back(std::move(row));
         }
+        used();
         auto proc = dialect_->procedureFromCatalog(name, rows);
-        if (!proc)
+        if (!proc) {
+            procs_.erase(procedureKey(procName));
             throw DbError(QStringLiteral("Saklı yordam bulunamadı: %1").arg(procName));
-        return procs_[procName.trimmed().toUpper()] = std::move(*proc);
+        }
+        return procs_[procedureKey(procName)] = std::move(*proc);
     }
 
     // Drivers do not put the password into their messages; this makes sure of it.
@@ -463,8 +590,10 @@ class OdbcBackend : public Backend {
     Handle dbc_;
     bool connected_ = false;
     bool lost_ = false;
+    QElapsedTimer idle_; // since the server last answered
     std::unique_ptr<odbc::Dialect> dialect_;
-    std::unordered_map<QString, odbc::Procedure> procs_;
+    std::unordered_map<QString, odbc::Procedure> procs_; // by procedureKey, for this session
+    std::unordered_map<QString, Handle> prepared_;       // by call text, for this session
 };
 
 } // namespace

@@ -26,7 +26,13 @@ OdbcTarget msdasqlOdbcTarget(const ConnectionString& oledb, int connectTimeoutSe
 // a value holding "};" is refused.
 QString odbcPair(const QString& key, const QString& value);
 
-// Connects through the driver manager and picks the dialect by the server's DBMS name.
+// A session that has not talked to the server for this long is probed before it is used again:
+// the server may have restarted meanwhile, and the drivers learn that only from the next call.
+constexpr int kIdleProbeMs = 1000;
+
+// Connects through the driver manager and picks the dialect by the server's DBMS name. A
+// session found dead is opened again before its next use; procedure parameter lists are kept
+// for the session.
 std::unique_ptr<Backend> openOdbcBackend(const OdbcTarget& target);
 
 } // namespace db

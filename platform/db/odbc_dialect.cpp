@@ -83,6 +83,16 @@ class SqlServerDialect : public Dialect {
         return call;
     }
 
+    // 201: a parameter expected but not supplied; 8144: too many arguments; 8145: not a
+    // parameter of the procedure; 8146: the procedure has no parameters.
+    bool parameterMismatch(const QString&, int nativeError) const override {
+        return nativeError == 201 || nativeError == 8144 || nativeError == 8145 ||
+               nativeError == 8146;
+    }
+
+    // sp_executesql, which FreeTDS makes of the call, already has its plan cached by text.
+    bool preparesCalls() const override { return false; }
+
   protected:
     // The catalog names a procedure "NAME;1"; rows of other numbers belong to other procedures.
     bool sameProcedure(const ProcedureName& wanted, const CatalogRow& row) const override {
@@ -159,6 +169,13 @@ class PostgresDialect : public Dialect {
             return DataType::Boolean;
         return Dialect::columnType(sqlType, typeName);
     }
+
+    // No function of these parameter names and types (42883), or more than one (42725).
+    bool parameterMismatch(const QString& sqlState, int) const override {
+        return sqlState == u"42883" || sqlState == u"42725";
+    }
+
+    bool preparesCalls() const override { return true; }
 
   protected:
     bool sameProcedure(const ProcedureName& wanted, const CatalogRow& row) const override {

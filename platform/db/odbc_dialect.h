@@ -64,6 +64,12 @@ class Dialect {
                                         const std::vector<BoundParam>& params) const = 0;
     // The field type of a result column.
     virtual DataType columnType(int sqlType, const QString& typeName) const;
+    // Whether a failed call's diagnostic says that the parameters passed do not fit the
+    // procedure (a parameter added, dropped, renamed or of another type).
+    virtual bool parameterMismatch(const QString& sqlState, int nativeError) const = 0;
+    // Whether calls are prepared once per session and executed again (the server then keeps
+    // their plans) rather than sent as text each time.
+    virtual bool preparesCalls() const = 0;
 
   protected:
     virtual bool sameProcedure(const ProcedureName& wanted, const CatalogRow& row) const = 0;

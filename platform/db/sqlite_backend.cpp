@@ -1,10 +1,14 @@
 #include "platform/db/sqlite_backend.h"
 
+#include "platform/db/odbc_dialect.h"
+#include "platform/db/sqlite_functions.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 #include <sqlite3.h>
 #include <unordered_map>
 
@@ -156,6 +160,72 @@ void bindValue(sqlite3_stmt* s, int index, const QVariant& v) {
     }
 }
 
+[[noreturn]] void conversionFailed(const QString& procName, const BoundParam& p, const char* kind) {
+    throw DbError(QStringLiteral("Saklı yordam çalıştırılamadı (%1): %2 parametresine verilen '%3' "
+                                 "%4 çevrilemedi.")
+                      .arg(procName, p.info.name, p.value.toString(), QString::fromUtf8(kind)));
+}
+
+// Without the blanks, tabs and line ends around it, as the servers read a number.
+QStringView withoutBlanks(QStringView text) {
+    auto blank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// A 32-bit whole number as the servers read one: an optional sign and decimal digits.
+std::optional<qint32> wholeNumber(QStringView text) {
+    text = withoutBlanks(text);
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == u'-';
+    if (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+'))
+        ++i;
+    if (i == text.size())
+        return std::nullopt;
+    qint64 n = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = n * 10 + (c - u'0');
+        if (n > qint64(INT32_MAX) + 1)
+            return std::nullopt;
+    }
+    n = negative ? -n : n;
+    if (n > INT32_MAX)
+        return std::nullopt;
+    return qint32(n);
+}
+
+// The value converted to the parameter's declared type, as the server converts the text that
+// the ODBC backend sends: a number parameter refuses a text that is not one.
+QVariant parameterValue(const QString& procName, const BoundParam& p) {
+    if (!p.value.isValid() || p.value.isNull())
+        return p.value;
+    switch (p.info.type) {
+    case DataType::Integer: {
+        const auto n = wholeNumber(odbc::parameterText(p.value).value_or(QString()));
+        if (!n)
+            conversionFailed(procName, p, "tam sayıya");
+        return QVariant(qlonglong(*n));
+    }
+    case DataType::Float:
+    case DataType::Decimal: {
+        bool ok = false;
+        const QString text = odbc::parameterText(p.value).value_or(QString());
+        const double d = withoutBlanks(text).toDouble(&ok);
+        if (!ok)
+            conversionFailed(procName, p, "sayıya");
+        return QVariant(d);
+    }
+    default:
+        return p.value;
+    }
+}
+
 class SqliteBackend : public Backend {
   public:
     SqliteBackend(const QString& path, int connectTimeoutSec) {
@@ -169,11 +239,18 @@ class SqliteBackend : public Backend {
             h_ = nullptr;
             throw DbError(QStringLiteral("Veri tabanı açılamadı: %1 (%2)").arg(path, msg));
         }
+        if (registerSqliteFunctions(h_) != SQLITE_OK) {
+            const QString msg = lastError(h_);
+            sqlite3_close(h_);
+            h_ = nullptr;
+            throw DbError(QStringLiteral("Veri tabanı açılamadı: %1 (%2)").arg(path, msg));
+        }
         sqlite3_busy_timeout(h_, std::max(connectTimeoutSec, 1) * 1000);
         sqlite3_progress_handler(h_, 1000, &SqliteBackend::progress, this);
         try {
             paramsStmt_ = prepare(
-                QStringLiteral("SELECT P.NAME, P.TYPE, P.SIZE, 1 FROM SYS_PROCEDURES S LEFT JOIN "
+                QStringLiteral("SELECT P.NAME, P.TYPE, P.SIZE, (SELECT data_version FROM "
+                               "pragma_data_version) FROM SYS_PROCEDURES S LEFT JOIN "
                                "SYS_PROCEDURE_PARAMS P ON P.PROC = S.NAME WHERE S.NAME = ?1 ORDER "
                                "BY P.ORDINAL"),
                 [&](const QString& err) {
@@ -192,7 +269,8 @@ class SqliteBackend : public Backend {
         sqlite3_close(h_);
     }
 
-    std::vector<ParamInfo> procedureParameters(const QString& procName) override {
+    // Always read afresh: the file is local.
+    std::vector<ParamInfo> procedureParameters(const QString& procName, bool) override {
         const QString name = baseName(procName);
         sqlite3_stmt* s = paramsStmt_.get();
         sqlite3_reset(s);
@@ -203,6 +281,7 @@ class SqliteBackend : public Backend {
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             found = true;
+            dataVersion_ = sqlite3_column_int64(s, 3);
             if (sqlite3_column_type(s, 0) == SQLITE_NULL)
                 continue;
             ParamInfo p;
@@ -223,6 +302,10 @@ class SqliteBackend : public Backend {
 
     ResultData execute(const QString& procName, const std::vector<BoundParam>& params,
                        int commandTimeoutSec) override {
+        std::vector<QVariant> values;
+        values.reserve(params.size());
+        for (const auto& p : params)
+            values.push_back(parameterValue(procName, p));
         sqlite3_stmt* s = body(procName);
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
@@ -232,9 +315,9 @@ class SqliteBackend : public Backend {
             if (!raw)
                 continue;
             const QString pname = QString::fromUtf8(raw);
-            for (const auto& p : params)
-                if (p.info.name.compare(pname, Qt::CaseInsensitive) == 0) {
-                    bindValue(s, i, p.value);
+            for (size_t k = 0; k < params.size(); ++k)
+                if (params[k].info.name.compare(pname, Qt::CaseInsensitive) == 0) {
+                    bindValue(s, i, values[k]);
                     break;
                 }
         }
@@ -293,13 +376,22 @@ class SqliteBackend : public Backend {
         return Stmt(s);
     }
 
+    // The compiled body of a procedure, kept until a parameter refresh finds that another
+    // connection has changed the database (it may have changed the procedure).
     sqlite3_stmt* body(const QString& procName) {
+        if (compiledVersion_ != dataVersion_) {
+            bodies_.clear();
+            compiledVersion_ = dataVersion_;
+        }
         const QString key = baseName(procName).toUpper();
         auto it = bodies_.find(key);
         if (it != bodies_.end())
             return it->second.get();
-        Stmt q = prepare(QStringLiteral("SELECT BODY FROM SYS_PROCEDURES WHERE NAME = ?1"),
-                         [](const QString& e) { return e; });
+        Stmt q =
+            prepare(QStringLiteral("SELECT BODY FROM SYS_PROCEDURES WHERE NAME = ?1"),
+                    [&](const QString& e) {
+                        return QStringLiteral("Saklı yordam okunamadı (%1): %2").arg(procName, e);
+                    });
         const QByteArray n = baseName(procName).toUtf8();
         sqlite3_bind_text(q.get(), 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(q.get()) != SQLITE_ROW)
@@ -319,6 +411,8 @@ class SqliteBackend : public Backend {
 
     sqlite3* h_ = nullptr;
     Stmt paramsStmt_;
+    sqlite3_int64 dataVersion_ = 0;     // PRAGMA data_version at the last parameter refresh
+    sqlite3_int64 compiledVersion_ = 0; // the same when bodies_ were compiled
     std::unordered_map<QString, Stmt> bodies_;
     QElapsedTimer timer_;
     qint64 deadline_ = 0;

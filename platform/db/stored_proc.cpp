@@ -6,6 +6,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <new>
 
 namespace db {
 
@@ -158,6 +159,7 @@ StoredProc::StoredProc(Connection* connection) : connection_(connection) {}
 void StoredProc::setConnection(Connection* connection) {
     close();
     connection_ = connection;
+    refreshed_ = false;
 }
 
 Connection& StoredProc::requireConnection() {
@@ -172,16 +174,27 @@ void StoredProc::setProcedureName(const QString& name) {
     close();
     procName_ = name;
     params_.clear();
+    refreshed_ = false;
 }
 
 void StoredProc::refreshParameters() {
+    readParameters(false);
+}
+
+void StoredProc::readParameters(bool fresh) {
     Connection& c = requireConnection();
     Backend& b = c.backend();
     c.countStatement();
-    std::vector<Parameter> fresh;
-    for (auto& info : b.procedureParameters(procName_))
-        fresh.emplace_back(std::move(info));
-    params_ = std::move(fresh);
+    std::vector<Parameter> list;
+    for (auto& info : b.procedureParameters(procName_, fresh)) {
+        list.emplace_back(std::move(info));
+        // Values already set stay with their parameters.
+        if (const Parameter* old = fresh ? findParam(list.back().name()) : nullptr;
+            old && old->isAssigned())
+            list.back().setValue(old->value());
+    }
+    params_ = std::move(list);
+    refreshed_ = true;
 }
 
 Parameter* StoredProc::findParam(QStringView name) {
@@ -194,6 +207,12 @@ Parameter* StoredProc::findParam(QStringView name) {
 Parameter& StoredProc::paramByName(QStringView name) {
     if (Parameter* p = findParam(name))
         return *p;
+    // The list kept for the connection may be older than the procedure on the server.
+    if (refreshed_) {
+        readParameters(true);
+        if (Parameter* p = findParam(name))
+            return *p;
+    }
     throw DbError(QStringLiteral("Parametre bulunamadı: %1 (%2)").arg(name.toString(), procName_));
 }
 
@@ -209,7 +228,14 @@ void StoredProc::open() {
         if (p.isAssigned())
             bound.push_back({p.info(), p.value()});
     c.countStatement();
-    auto data = std::make_shared<ResultData>(b.execute(procName_, bound, commandTimeout_));
+    std::shared_ptr<ResultData> data;
+    try {
+        data = std::make_shared<ResultData>(b.execute(procName_, bound, commandTimeout_));
+    } catch (const std::bad_alloc&) {
+        // The rows read so far are freed by now.
+        throw DbError(QStringLiteral("Bellek yetersiz: %1 saklı yordamının sonucu okunamadı.")
+                          .arg(procName_));
+    }
     result_ = std::move(data);
     fields_.clear();
     for (int i = 0; i < static_cast<int>(result_->columns.size()); ++i)

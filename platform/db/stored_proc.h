@@ -77,10 +77,14 @@ class StoredProc {
     void setProcedureName(const QString& name);
     const QString& procedureName() const { return procName_; }
 
+    // The procedure's parameters, all without a value. The list comes from the server; the
+    // connection may keep it from an earlier refresh of the same procedure.
     void refreshParameters();
     const std::vector<Parameter>& parameters() const { return params_; }
-    Parameter* findParam(QStringView name);   // letter case ignored; nullptr when absent
-    Parameter& paramByName(QStringView name); // throws DbError when absent
+    Parameter* findParam(QStringView name); // letter case ignored; nullptr when absent
+    // Letter case ignored. A name missing from a kept list is looked up once more on the
+    // server (the procedure may have changed); throws DbError when it is still absent.
+    Parameter& paramByName(QStringView name);
 
     int commandTimeout() const { return commandTimeout_; }
     void setCommandTimeout(int seconds) { commandTimeout_ = seconds; }
@@ -113,11 +117,13 @@ class StoredProc {
   private:
     friend class Field;
     const QVariant& currentValue(int column) const;
+    void readParameters(bool fresh);
     Connection& requireConnection();
 
     Connection* connection_ = nullptr;
     QString procName_;
     std::vector<Parameter> params_;
+    bool refreshed_ = false; // params_ came from the connection
     int commandTimeout_ = 30;
     std::shared_ptr<const ResultData> result_;
     std::vector<Field> fields_;

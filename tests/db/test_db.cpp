@@ -1,6 +1,8 @@
 // Builds the demo database (and a small benchmark one) with make_db and checks the stored
 // procedures through the raw sqlite3 API.
 
+#include "platform/db/sqlite_functions.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -93,6 +95,7 @@ class Database {
         if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
             SQLITE_OK)
             ADD_FAILURE() << "cannot open " << path.toStdString();
+        EXPECT_EQ(db::registerSqliteFunctions(db_), SQLITE_OK);
     }
     ~Database() { sqlite3_close(db_); }
     Database(const Database&) = delete;
@@ -409,9 +412,6 @@ TEST_F(DemoDb, ArticleByIdForTheWorkingDepot) {
         EXPECT_DOUBLE_EQ(number(r[0].at("FIYAT")), 205.0);
         EXPECT_EQ(number(r[0].at("BARKODTIPID")), 1);
     }
-    EXPECT_TRUE(
-        db_->call("SP_STOK_MAIN_EL_TERMINALI_BROWSE", {{"@DEPOID", 2LL}, {"@ID", std::string("x")}})
-            .empty());
 
     // A depot without a price row still gives the article, its price empty.
     Rows missing = db_->query("SELECT S.ID FROM STOK_MAIN S WHERE NOT EXISTS (SELECT 1 FROM "
@@ -601,12 +601,14 @@ TEST_F(DemoDb, UsersDepotsSettingsAndLabels) {
     }
     EXPECT_TRUE(db_->call("SP_DEPO_MAIN_LIST", {{"@ID", 0LL}}).empty());
 
-    for (const char* name : {"ISSIFIRFIYATETIKET", "issifirfiyatetiket"}) {
+    // Turkish letter case: ı is the small I, and i the small İ.
+    for (const char* name : {"ISSIFIRFIYATETIKET", "ıssıfırfıyatetıket", " IssIfIrFIyatetIket "}) {
         r = db_->call("SP_SETTINGS_LIST", {{"@NAME", std::string(name)}});
         ASSERT_EQ(r.size(), 1u) << name;
         EXPECT_EQ(text(r[0].at("VALUE")), "0");
     }
-    EXPECT_TRUE(db_->call("SP_SETTINGS_LIST", {{"@NAME", std::string("YOK")}}).empty());
+    for (const char* name : {"YOK", "issifirfiyatetiket"})
+        EXPECT_TRUE(db_->call("SP_SETTINGS_LIST", {{"@NAME", std::string(name)}}).empty()) << name;
 
     r = db_->call("SP_STOK_BARKOD_ETIKET_LIST");
     ASSERT_EQ(r.size(), 3u);

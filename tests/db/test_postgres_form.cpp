@@ -1,6 +1,7 @@
 // The PostgreSQL form of the business database (db/postgres) gives the fields that the SQLite
 // form gives, call for call, through the access layer: names, types, sizes and texts.
 #include "platform/db/connection.h"
+#include "platform/db/sqlite_functions.h"
 #include "platform/db/stored_proc.h"
 #include "platform/os/regional.h"
 #include "tests/support/business_db.h"
@@ -35,14 +36,19 @@ QString describe(const Call& c) {
     return s;
 }
 
-// Every column's name, type and size, then every row's texts.
+// Every column's name, type and size, then every row's texts; or the error's Turkish text up
+// to the server's own message.
 QStringList fields(db::Connection& conn, const Call& c) {
     db::StoredProc sp(&conn);
     sp.setProcedureName(QString::fromUtf8(c.proc));
     sp.refreshParameters();
     for (const Param& p : c.params)
         sp.paramByName(QString::fromUtf8(p.name)).setValue(p.value);
-    sp.open();
+    try {
+        sp.open();
+    } catch (const db::DbError& e) {
+        return {QStringLiteral("error: ") + e.text().section(u':', 0, 0)};
+    }
     QStringList out;
     for (int i = 0; i < sp.fieldCount(); ++i) {
         const db::Field& f = sp.field(i);
@@ -70,6 +76,14 @@ TEST(PostgresForm, SameFieldsAsTheSqliteForm) {
     db::Connection lite, pg;
     lite.setConnectionString(sqlite.connectionString());
     pg.setConnectionString(postgres.connectionString());
+
+    // Codes and names with Turkish and accented letters.
+    sqlite.execSql({"INSERT INTO STOK_MAIN (ID, STOKKODU, STOKADI, BIRIMID, BARKODTIPID) VALUES "
+                    "(9001, 'TIS01', 'Nescafé Gold 100 g', 1, 1), "
+                    "(9002, 'KİT01', 'ÉCLAIR Çikolatalı', 1, 1)"});
+    postgres.exec({"INSERT INTO stok_main (id, stokkodu, stokadi, birimid, barkodtipid) VALUES "
+                   "(9001, 'TIS01', 'Nescafé Gold 100 g', 1, 1), "
+                   "(9002, 'KİT01', 'ÉCLAIR Çikolatalı', 1, 1)"});
 
     const QString kiyma1234 = ean("270000101234");
     QString badCheck = kiyma1234;
@@ -139,6 +153,35 @@ TEST(PostgresForm, SameFieldsAsTheSqliteForm) {
         {"SP_STOK_BARKOD_DOSYA_LIST;1", {{"@BARKODTIPID", 1}, {"@BARKODETIKETID", 3}}},
         {"SP_STOK_BARKOD_DOSYA_LIST;1", {{"@BARKODTIPID", 3}, {"@BARKODETIKETID", 3}}},
         {"SP_STOK_BARKOD_DOSYA_LIST;1", {{"@BARKODETIKETID", 1}}},
+        // Turkish letter case for codes: ı is the small I, i the small İ.
+        {"SP_STOK_MAIN_FIND_ID;1", {{"@KOD", "tıs01"}}},
+        {"SP_STOK_MAIN_FIND_ID;1", {{"@KOD", "TIS01"}}},
+        {"SP_STOK_MAIN_FIND_ID;1", {{"@KOD", "tis01"}}},
+        {"SP_STOK_MAIN_FIND_ID;1", {{"@KOD", "kit01"}}},
+        {"SP_STOK_MAIN_FIND_ID;1", {{"@KOD", "KIT01"}}},
+        {"SP_STOK_MAIN_BARKOD_LIST;1", {{"@BARKOD", "tıs01"}}},
+        {"SP_STOK_MAIN_EL_TERMINALI_BROWSE", {{"@BARKOD", "tıs"}}},
+        {"SP_STOK_MAIN_EL_TERMINALI_BROWSE", {{"@BARKOD", "Kİ"}}},
+        {"SP_SETTINGS_LIST;1", {{"@NAME", "ıssıfırfıyatetıket"}}},
+        // Names: accented capitals, and the search key's plain letters.
+        {"SP_STOK_MAIN_EL_TERMINALI_BROWSE", {{"@STOKADI", "NESCAFÉ"}}},
+        {"SP_STOK_MAIN_EL_TERMINALI_BROWSE", {{"@STOKADI", "nescafé gold"}}},
+        {"SP_STOK_MAIN_EL_TERMINALI_BROWSE", {{"@STOKADI", "nescafe"}}},
+        {"SP_STOK_MAIN_EL_TERMINALI_BROWSE", {{"@STOKADI", "éclair çikolatali"}}},
+        // A text for a number parameter is converted, or the call fails.
+        {"SP_USER_MAIN_LIST;1", {{"@ID", "abc"}}},
+        {"SP_USER_MAIN_LIST;1", {{"@ID", ""}}},
+        {"SP_USER_MAIN_LIST;1", {{"@ID", "1.0"}}},
+        {"SP_USER_MAIN_LIST;1", {{"@ID", "2147483648"}}},
+        {"SP_USER_MAIN_LIST;1", {{"@ID", " 2 "}}},
+        {"SP_USER_MAIN_LIST;1", {{"@ID", "+2"}}},
+        {"SP_USER_MAIN_LIST;1", {{"@ID", 2.0}}},
+        {"SP_USER_MAIN_LIST;1", {{"@ID", 1.5}}},
+        {"SP_DEPO_MAIN_LIST;1", {{"@ID", "abc"}}},
+        {"SP_STOK_MAIN_EL_TERMINALI_BROWSE;1", {{"@DEPOID", 2}, {"@ID", "abc"}}},
+        {"SP_STOK_MAIN_EL_TERMINALI_BROWSE;1", {{"@DEPOID", 1}, {"@RECORDCOUNT", "x"}}},
+        {"SP_POS_PROMOSYON_URUN_KONTROL;1", {{"@STOKID", 1}, {"@FIYAT", "abc"}}},
+        {"SP_POS_PROMOSYON_URUN_KONTROL;1", {{"@STOKID", "1"}, {"@FIYAT", " 205 "}}},
     };
     for (const Call& c : calls) {
         SCOPED_TRACE(describe(c).toStdString());
@@ -159,6 +202,36 @@ TEST(PostgresForm, SameFieldsAsTheSqliteForm) {
         }
     }
     os::clearRegionalSettingsOverride();
+}
+
+// The two foldings of the embedded database are those of the PostgreSQL form, letter for
+// letter, over the Latin, Greek and Cyrillic blocks.
+TEST(PostgresForm, SameFoldingsAsTheSqliteForm) {
+    if (postgresConnectionString().isEmpty())
+        GTEST_SKIP() << postgresUnavailableText().toStdString();
+    PostgresDatabase postgres;
+    ASSERT_TRUE(postgres.isValid());
+    const std::pair<char32_t, char32_t> blocks[] = {
+        {0x20, 0x7E}, {0xA0, 0x24F}, {0x370, 0x3FF}, {0x400, 0x52F}, {0x1E00, 0x1EFF}};
+    for (const auto& [first, last] : blocks) {
+        for (char32_t from = first; from <= last; from += 100) {
+            const char32_t to = std::min<char32_t>(from + 99, last);
+            QString text;
+            for (char32_t c = from; c <= to; ++c)
+                text += QStringView(QChar::fromUcs4(c));
+            const auto onServer = [&](const char* function) {
+                return queryOdbc(postgres.connectionString(),
+                                 QStringLiteral("SELECT %1(string_agg(chr(i), '' ORDER BY i)) "
+                                                "FROM generate_series(%2, %3) AS i")
+                                     .arg(QString::fromUtf8(function))
+                                     .arg(uint(from))
+                                     .arg(uint(to)));
+            };
+            const std::string where = "U+" + QString::number(uint(from), 16).toStdString();
+            EXPECT_EQ(onServer("tr_upper"), db::turkishUpper(text)) << where;
+            EXPECT_EQ(onServer("arama_anahtari"), db::searchKey(text)) << where;
+        }
+    }
 }
 
 } // namespace

@@ -88,6 +88,8 @@ class ArticleList : public ListOnBackend {
                             ") RETURNS SETOF sp_stok_main_el_terminali_browse_row LANGUAGE sql "
                             "AS $$ SELECT * FROM sp_browse_all(" +
                             passed.join(", ") + ") $$"});
+        // A connection keeps the parameter lists it has read until it connects again.
+        dmdPrj->ConnMain.close();
     }
 };
 INSTANTIATE_TEST_SUITE_P(Backends, ArticleList, allDbBackends(), dbBackendName);

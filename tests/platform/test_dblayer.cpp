@@ -1,12 +1,19 @@
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
+#include "platform/db/sqlite_functions.h"
 #include "platform/db/stored_proc.h"
 #include "platform/os/regional.h"
 #include "tests/support/business_db.h"
 #include "tests/support/sqlite_fixture.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -188,6 +195,66 @@ TEST_P(DbLayer, ValuesAreBoundNeverPasted) {
     EXPECT_EQ(sp.recordCount(), 3);
 }
 
+// A procedure changed on the server between two calls on one connection: the call is right.
+// A call that no longer fits the kept parameter list reads it again and is made once more; a
+// parameter that the kept list lacks is looked up again.
+TEST_P(DbLayer, ProcedureChangedOnTheServerBetweenTwoCalls) {
+    const bool postgres = GetParam() == DbBackend::PostgreSQL;
+    // Declares SP_ITEMS again with an @ID of the given type and the search parameter's name.
+    auto redefine = [&](const char* idType, const char* kod) {
+        const QString k = QString::fromUtf8(kod);
+        if (postgres) {
+            pg->exec({"DROP FUNCTION sp_items",
+                      QStringLiteral(
+                          "CREATE FUNCTION sp_items(p_id %1 DEFAULT NULL, p_%2 varchar DEFAULT "
+                          "NULL) RETURNS SETOF sp_items_row LANGUAGE sql AS $$ SELECT id, kod, "
+                          "fiyat, aktif, tarih, note FROM items WHERE (p_id IS NULL OR id::text = "
+                          "p_id::text) AND (p_%2 IS NULL OR kod LIKE p_%2 || '%') ORDER BY id $$")
+                          .arg(QString::fromUtf8(idType), k.toLower())});
+            return;
+        }
+        execSql(path, {"DELETE FROM SYS_PROCEDURE_PARAMS WHERE PROC = 'SP_ITEMS'",
+                       QStringLiteral("INSERT INTO SYS_PROCEDURE_PARAMS VALUES ('SP_ITEMS', 1, "
+                                      "'@ID', '%1', %2), ('SP_ITEMS', 2, '@%3', 'varchar', 20)")
+                           .arg(QString::fromUtf8(idType))
+                           .arg(QString::fromUtf8(idType) == "varchar" ? 20 : 0)
+                           .arg(k),
+                       QStringLiteral("UPDATE SYS_PROCEDURES SET BODY = 'SELECT ID, KOD, FIYAT, "
+                                      "AKTIF, TARIH, NOTE FROM ITEMS WHERE (@ID IS NULL OR "
+                                      "CAST(ID AS TEXT) = CAST(@ID AS TEXT)) AND (@%1 IS NULL OR "
+                                      "KOD LIKE @%1 || ''%'') ORDER BY ID' WHERE NAME = 'SP_ITEMS'")
+                           .arg(k)});
+    };
+    db::StoredProc sp(&conn);
+    auto call = [&](const char* param, const QVariant& value) {
+        sp.close();
+        sp.setProcedureName("SP_ITEMS;1");
+        sp.refreshParameters();
+        sp.paramByName(QString::fromUtf8(param)).setValue(value);
+        sp.open();
+        return sp.recordCount();
+    };
+    EXPECT_EQ(call("@KOD", "A"), 2);
+    EXPECT_EQ(call("@ID", 2), 1);
+
+    redefine("varchar", "KOD");
+    EXPECT_EQ(call("@ID", 2), 1) << "@ID became a text";
+    EXPECT_EQ(sp.fieldByName(u"KOD").asString(), "B2");
+    EXPECT_EQ(call("@KOD", "A"), 2);
+
+    redefine("integer", "KODU");
+    EXPECT_EQ(call("@KODU", "B"), 1) << "@KOD was renamed @KODU";
+    EXPECT_EQ(sp.fieldByName(u"KOD").asString(), "B2");
+    try {
+        call("@KOD", "A");
+        ADD_FAILURE() << "@KOD is gone";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().startsWith("Parametre bulunamadı: @KOD")) << e.what();
+    }
+    EXPECT_EQ(call("@ID", 1), 1);
+    EXPECT_EQ(sp.fieldByName(u"KOD").asString(), "A1");
+}
+
 TEST_P(DbLayer, StatementsAreCountedAndConnectionOpensOnDemand) {
     EXPECT_FALSE(conn.isConnected());
     db::StoredProc sp(&conn);
@@ -196,6 +263,89 @@ TEST_P(DbLayer, StatementsAreCountedAndConnectionOpensOnDemand) {
     sp.open();
     EXPECT_TRUE(conn.isConnected());
     EXPECT_EQ(conn.statementCount(), 2u);
+}
+
+TEST(DbFoldings, TurkishUpperCaseAndTheSearchKey) {
+    const struct {
+        const char* text;
+        const char* upper;
+        const char* key;
+    } cases[] = {
+        {"tıs01", "TIS01", "TIS01"},
+        {"tis01", "TİS01", "TIS01"},
+        {"Kİyma", "KİYMA", "KIYMA"},
+        {"Nescafé", "NESCAFÉ", "NESCAFÉ"},
+        {"çğıiöşüâîû", "ÇĞIİÖŞÜÂÎÛ", "CGIIOSUAIU"},
+        {"ÇĞIİÖŞÜÂÎÛ", "ÇĞIİÖŞÜÂÎÛ", "CGIIOSUAIU"},
+        {"straße 5%_", "STRAßE 5%_", "STRAßE 5%_"}, // ß has no simple upper case
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(db::turkishUpper(QString::fromUtf8(c.text)), QString::fromUtf8(c.upper))
+            << c.text;
+        EXPECT_EQ(db::searchKey(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
+    }
+}
+
+// Out of memory while a result is read gives a Turkish error, and the program goes on. Runs in
+// a child process of its own whose address space is limited.
+TEST(DbMemory, OutOfMemoryWhileReadingGivesATurkishError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    if (!qEnvironmentVariableIsSet("PILVONEX_LOW_MEMORY_CHILD")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PILVONEX_LOW_MEMORY_CHILD", "1");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=DbMemory.OutOfMemoryWhileReadingGivesATurkishError"});
+        ASSERT_TRUE(child.waitForFinished(240000));
+        const QString out = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.sqlite");
+    execSql(path, {"CREATE TABLE SYS_PROCEDURES (NAME TEXT PRIMARY KEY, BODY TEXT NOT NULL)",
+                   "CREATE TABLE SYS_PROCEDURE_PARAMS (PROC TEXT, ORDINAL INTEGER, NAME TEXT, TYPE "
+                   "TEXT, SIZE INTEGER)",
+                   "INSERT INTO SYS_PROCEDURES VALUES ('SP_BIG', 'WITH RECURSIVE R (N) AS (SELECT "
+                   "1 UNION ALL SELECT N + 1 FROM R WHERE N < @ROWS) SELECT N, printf(''%0200d'', "
+                   "N) AS T FROM R')",
+                   "INSERT INTO SYS_PROCEDURE_PARAMS VALUES ('SP_BIG', 1, '@ROWS', 'integer', 0)"});
+    db::Connection conn;
+    conn.setConnectionString("Provider=SQLite;Data Source=" + path);
+    db::StoredProc sp(&conn);
+    auto call = [&](int rows) {
+        sp.close();
+        sp.setProcedureName("SP_BIG;1");
+        sp.refreshParameters();
+        sp.paramByName(u"@ROWS").setAsInteger(rows);
+        sp.open();
+        return sp.recordCount();
+    };
+    EXPECT_EQ(call(10), 10);
+    // About 300 MB more than now; 20 million rows need several GB.
+    QFile status("/proc/self/status");
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const auto size = QRegularExpression("VmSize:\\s+(\\d+) kB").match(status.readAll());
+    ASSERT_TRUE(size.hasMatch());
+    const rlim_t limit = (size.captured(1).toULongLong() + 300'000) * 1024;
+    const rlimit rl{limit, limit};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &rl), 0);
+    try {
+        call(20'000'000);
+        ADD_FAILURE() << "20 million rows read";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().startsWith("Bellek yetersiz: SP_BIG;1") ||
+                    e.text().startsWith("Saklı yordam çalıştırılamadı (SP_BIG;1)"))
+            << e.what();
+    }
+    EXPECT_FALSE(sp.isActive());
+    EXPECT_EQ(call(10), 10);
 }
 
 TEST(DbConnection, BadConnectionStringsGiveClearErrors) {

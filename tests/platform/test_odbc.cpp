@@ -345,4 +345,33 @@ TEST(OdbcDrivers, CommandTimeoutStopsTheCallAndTheConnectionGoesOn) {
     EXPECT_EQ(sp.fieldByName(u"X").asInteger(), 1);
 }
 
+// The connection keeps a procedure's parameter list after its first refresh, so a lookup is
+// one round trip; it reads the list again once it has connected again.
+TEST(OdbcDrivers, ParameterListKeptForTheSessionAndReadAgainAfterReconnecting) {
+    if (postgresConnectionString().isEmpty())
+        GTEST_SKIP() << postgresUnavailableText().toStdString();
+    PostgresDatabase pg(false);
+    ASSERT_TRUE(pg.isValid());
+    pg.exec({"CREATE FUNCTION sp_x(p_a integer DEFAULT NULL) RETURNS TABLE (\"A\" integer) "
+             "LANGUAGE sql AS $$ SELECT p_a $$"});
+    db::Connection conn;
+    conn.setConnectionString(pg.connectionString());
+    db::StoredProc sp(&conn);
+    auto names = [&] {
+        sp.setProcedureName("SP_X;1");
+        sp.refreshParameters();
+        QStringList out;
+        for (const auto& p : sp.parameters())
+            out << p.name();
+        return out.join(' ');
+    };
+    EXPECT_EQ(names(), "@A");
+    pg.exec({"CREATE OR REPLACE FUNCTION sp_x(p_a integer DEFAULT NULL, p_b integer DEFAULT NULL) "
+             "RETURNS TABLE (\"A\" integer) LANGUAGE sql AS $$ SELECT p_a + p_b $$",
+             "DROP FUNCTION sp_x(integer)"});
+    EXPECT_EQ(names(), "@A");
+    conn.close();
+    EXPECT_EQ(names(), "@A @B");
+}
+
 } // namespace

@@ -1,0 +1,91 @@
+// The database server restarts between two scans in the main window (the business database
+// on a PostgreSQL server of the test's own, over ODBC as in the shops): the program does not
+// crash, shows at most one Turkish error, and the next scan prints its label.
+#include "platform/db/odbc_backend.h"
+#include "tests/forms/main_window_fixture.h"
+#include "tests/support/private_postgres.h"
+#include "ui_untMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class ScanAfterRestart : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        if (!server.start())
+            GTEST_SKIP() << "no PostgreSQL server: " << server.error().toStdString();
+        ASSERT_TRUE(server.loadDemoDatabase()) << server.error().toStdString();
+        oldCwd = QDir::currentPath();
+        folder.copyDemoTemplates();
+        QDir::setCurrent(folder.path());
+        folder.writeIni({"[DB]", "CONNSTR=" + server.connectionString("pilvonex"), "USERID=2",
+                         "DEPOID=2", "BARKODPORT=" + folder.path("port.bin"), "PORTSENDTYPE=0"});
+        TStartupHooks hooks;
+        ASSERT_TRUE(RunStartupSequence(hooks));
+        createWindow();
+        frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2); // "Barkod Etiketi": ZPL template
+        frm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+    }
+    void TearDown() override {
+        if (!oldCwd.isEmpty())
+            QDir::setCurrent(oldCwd);
+        MainWindowTest::TearDown();
+    }
+
+    // True when the scan printed the label.
+    bool scan(const QString& code) {
+        QFile::remove(folder.path("port.bin"));
+        frm->ui->edtBarkod->setFocus();
+        frm->ui->edtBarkod->selectAll();
+        QTest::keyClicks(frm->ui->edtBarkod, code);
+        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_Return);
+        QFile f(folder.path("port.bin"));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Caykur Rize Cayi");
+    }
+
+    PrivatePostgres server;
+    QString oldCwd;
+};
+
+TEST_F(ScanAfterRestart, NoCrashAtMostOneErrorAndTheNextScanPrints) {
+    const struct {
+        const char* what;
+        bool idleSpell;
+        size_t maxErrors;
+    } cases[] = {
+        {"the operator scans again after a while", true, 0},
+        {"the operator scans again at once", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        ASSERT_TRUE(scan("ST00001"));
+        ASSERT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
+
+        server.stop();
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        if (c.idleSpell)
+            std::this_thread::sleep_for(std::chrono::milliseconds(db::kIdleProbeMs + 200));
+
+        if (!scan("ST00001")) {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+            EXPECT_TRUE(messages.shown[0].text.startsWith("Veri tabanı bağlantısı koptu"))
+                << messages.shown[0].text.toStdString();
+            EXPECT_EQ(frm->ui->edtBarkod->text(), "ST00001");
+            EXPECT_TRUE(scan("ST00001"));
+        }
+        EXPECT_LE(messages.shown.size(), c.maxErrors);
+        EXPECT_EQ(frm->ui->edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
+    }
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+#include <QTemporaryDir>
+
+// A PostgreSQL server of a test's own (scripts/pg_cluster.sh), which the test may stop and start
+// again on the same port; its files are removed at the end.
+class PrivatePostgres {
+  public:
+    PrivatePostgres() = default;
+    ~PrivatePostgres();
+    PrivatePostgres(const PrivatePostgres&) = delete;
+    PrivatePostgres& operator=(const PrivatePostgres&) = delete;
+
+    // Starts it (on the port it had before, when it had one); false when there is no
+    // PostgreSQL or it did not start (see error()).
+    bool start();
+    void stop();
+    bool isRunning() const { return running_; }
+    QString error() const { return error_; }
+
+    // Creates the database "pilvonex" with the business tables, procedures and demo rows of
+    // db/postgres (the build's demo_pg.sql); false on an error (see error()).
+    bool loadDemoDatabase();
+
+    // OLE DB connection string of a database on it, without a password (the server trusts
+    // local connections).
+    QString connectionString(const QString& database = QStringLiteral("postgres")) const;
+
+  private:
+    QTemporaryDir dir_;
+    int port_ = 0;
+    bool running_ = false;
+    QString error_;
+};
