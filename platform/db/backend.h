@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/cursor.h"
 #include "platform/db/types.h"
 
 #include <memory>
@@ -16,6 +17,11 @@ class Backend {
     // defaults. Values are always bound, never pasted into SQL text.
     virtual ResultData execute(const QString& procName, const std::vector<BoundParam>& params,
                                int commandTimeoutSec) = 0;
+    // Runs the procedure like execute, for reading its result a number of rows at a time. By
+    // default the whole result is read first.
+    virtual std::unique_ptr<Cursor> openCursor(const QString& procName,
+                                               const std::vector<BoundParam>& params,
+                                               int commandTimeoutSec);
 };
 
 // Opens a backend for an OLE DB connection string. Throws DbError with a clear text

@@ -183,14 +183,16 @@ TEST_P(ArticleList, SearchBoxesFollowTheProcedureParameters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.removed.join(' ').toStdString());
         removeParams(c.removed);
-        auto frm = articleList();
-        const QList<QLineEdit*> boxes = frm->SearchBoxes();
-        ASSERT_EQ(boxes.size(), static_cast<qsizetype>(c.boxes.size()));
-        for (size_t i = 0; i < c.boxes.size(); ++i) {
-            EXPECT_EQ(boxes[i]->objectName(), c.boxes[i].name);
-            EXPECT_EQ(boxes[i]->geometry(), QRect(c.boxes[i].left, 6, c.boxes[i].width, 19));
-            EXPECT_EQ(boxes[i]->font().pixelSize(), 9);
-        }
+        {
+            auto frm = articleList();
+            const QList<QLineEdit*> boxes = frm->SearchBoxes();
+            ASSERT_EQ(boxes.size(), static_cast<qsizetype>(c.boxes.size()));
+            for (size_t i = 0; i < c.boxes.size(); ++i) {
+                EXPECT_EQ(boxes[i]->objectName(), c.boxes[i].name);
+                EXPECT_EQ(boxes[i]->geometry(), QRect(c.boxes[i].left, 6, c.boxes[i].width, 19));
+                EXPECT_EQ(boxes[i]->font().pixelSize(), 9);
+            }
+        } // closed before the declaration is put back
         folder.execSql({"DELETE FROM SYS_PROCEDURE_PARAMS",
                         "INSERT INTO SYS_PROCEDURE_PARAMS SELECT * FROM SAVED_PARAMS"},
                        {"DROP FUNCTION sp_stok_main_el_terminali_browse",
