@@ -365,8 +365,10 @@ class ArticleListFromMainWindow : public MainWindowTest,
 INSTANTIATE_TEST_SUITE_P(Backends, ArticleListFromMainWindow, allDbBackends(), dbBackendName);
 
 TEST_P(ArticleListFromMainWindow, F10HandsTheChosenArticleToTheScanRoad) {
-    enum Action { OkOnArticle, Kapat, Esc, OkOnEmptyList };
-    for (Action action : {OkOnArticle, Kapat, Esc, OkOnEmptyList}) {
+    // The first list of the run brings 100 articles with its first rows; a later one all 302,
+    // the rest of them read after its window shows.
+    enum Action { OkOnArticle, Kapat, Esc, OkOnEmptyList, OkWhileReading };
+    for (Action action : {OkOnArticle, Kapat, Esc, OkOnEmptyList, OkWhileReading}) {
         SCOPED_TRACE(action);
         // Each text that the hidden identifier box takes, and whether the list still existed.
         std::vector<std::pair<QString, bool>> ids;
@@ -381,6 +383,10 @@ TEST_P(ArticleListFromMainWindow, F10HandsTheChosenArticleToTheScanRoad) {
             seen = true;
             switch (action) {
             case OkOnArticle:
+                QTest::keyClick(lst->grdListDBTableView1, Qt::Key_Return);
+                break;
+            case OkWhileReading:
+                EXPECT_FALSE(lst->spList.isReadComplete());
                 QTest::keyClick(lst->grdListDBTableView1, Qt::Key_Return);
                 break;
             case Kapat:
@@ -408,7 +414,7 @@ TEST_P(ArticleListFromMainWindow, F10HandsTheChosenArticleToTheScanRoad) {
         EXPECT_EQ(frm->focusWidget(), frm->ui->edtBarkod);
         EXPECT_EQ(frm->ui->edtBarkod->selectedText(), frm->ui->edtBarkod->text());
         const QByteArray label = takePort();
-        if (action != OkOnArticle) {
+        if (action != OkOnArticle && action != OkWhileReading) {
             EXPECT_TRUE(ids.empty());
             EXPECT_TRUE(label.isEmpty());
             EXPECT_EQ(frm->ui->edtBarkod->text(), "abc");
