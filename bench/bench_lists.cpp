@@ -6,6 +6,7 @@
 #include "core/untGeneral.h"
 #include "forms/untMain.h"
 #include "forms/untlstStok.h"
+#include "platform/grid/row_store.h"
 #include "platform/os/ansi_codec.h"
 #include "platform/os/paths.h"
 #include "platform/os/regional.h"
@@ -29,17 +30,21 @@
 
 namespace {
 
-long residentKiB() {
+double mib(double bytes) {
+    return bytes / (1024.0 * 1024.0);
+}
+
+double residentMiB() {
     std::ifstream f("/proc/self/status");
     std::string line;
     while (std::getline(f, line))
         if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+            return std::stod(line.substr(6)) / 1024.0; // kB
     return 0;
 }
 
 double heapInUseMiB() {
-    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+    return mib(static_cast<double>(mallinfo2().uordblks));
 }
 
 // The program on a copy of the benchmark database, started as far as its main window.
@@ -183,19 +188,26 @@ void BM_ListWholeResult(benchmark::State& state) {
         return;
     }
     ListWatch watch(ListWatch::WholeResultRead);
-    double heapBefore = 0;
+
+    // The memory that the rows take, with a list of its own before the timed ones; memory
+    // that earlier lists left for reuse counts when this one takes it.
+    malloc_trim(0); // what earlier lists freed goes back to the system first
+    const double keptBefore = mib(grid::RowStore::keptBytes());
+    const double heapBefore = heapInUseMiB();
+    const double rssBefore = residentMiB();
     double heapRows = 0;
-    long rssBefore = 0;
-    long rssRows = 0;
+    double rssRows = 0;
     watch.atPoint = [&] {
-        heapRows = heapInUseMiB() - heapBefore;
-        rssRows = residentKiB() - rssBefore;
+        const double taken = keptBefore - mib(grid::RowStore::keptBytes());
+        heapRows = heapInUseMiB() - heapBefore + taken;
+        rssRows = residentMiB() - rssBefore + taken;
     };
+    watch.pressF10();
+    watch.atPoint = nullptr;
+    const double rssAfterClose = residentMiB() - rssBefore;
+
     double closing = 0;
     for (auto _ : state) {
-        malloc_trim(0); // what earlier lists freed goes back to the system first
-        heapBefore = heapInUseMiB();
-        rssBefore = residentKiB();
         watch.pressF10();
         if (!watch.seconds() || watch.rows() < 100000) {
             state.SkipWithError("not every article was read");
@@ -207,7 +219,8 @@ void BM_ListWholeResult(benchmark::State& state) {
     state.counters["rows"] = watch.rows();
     state.counters["close_ms"] = closing * 1000 / static_cast<double>(state.iterations());
     state.counters["heap_rows_MiB"] = heapRows;
-    state.counters["rss_rows_MiB"] = static_cast<double>(rssRows) / 1024.0;
+    state.counters["rss_rows_MiB"] = rssRows;
+    state.counters["rss_closed_MiB"] = rssAfterClose;
 }
 BENCHMARK(BM_ListWholeResult)
     ->Unit(benchmark::kMillisecond)

@@ -121,4 +121,26 @@ TEST_F(RowReading, ACursorWhoseConnectionClosedFailsWithAnError) {
     EXPECT_EQ(sp.recordCount(), 600);
 }
 
+TEST(RowStoreMemory, MemoryLeftByAFreedStoreStartsEmptyForTheNext) {
+    {
+        grid::RowStore used(3);
+        for (int i = 0; i < 3000; ++i) {
+            used.integer(0, i);
+            used.text(1, "abc", 3);
+            used.real(2, 1.5);
+            used.endRow();
+        }
+    }
+    grid::RowStore next(2);
+    next.endRow(); // a row that set no cell
+    next.text(1, "", 0);
+    next.endRow();
+    for (int c = 0; c < 2; ++c)
+        EXPECT_FALSE(next.value(0, c).isValid()) << c;
+    EXPECT_FALSE(next.value(1, 0).isValid());
+    EXPECT_EQ(next.value(1, 1).typeId(), QMetaType::QString);
+    EXPECT_FALSE(next.value(1, 1).toString().isNull());
+    EXPECT_FALSE(next.value(2, 0).isValid()); // no such row
+}
+
 } // namespace
