@@ -746,7 +746,7 @@ TEST_F(ListWindow, TheRecordCountComesOnceTheWholeResultIsRead) {
         EXPECT_EQ(frm.spList.loadedCount(), grid::ProcDataSet::kFirstRows);
         EXPECT_EQ(frm.grdListDBTableView1->model()->rowCount(), grid::ProcDataSet::kFirstRows);
         EXPECT_EQ(frm.sBar->panelText(0), "Lütfen Arama Yapınız");
-        EXPECT_EQ(frm.sBar->panelText(1), ""); // never the count of a part
+        EXPECT_EQ(frm.sBar->panelText(1), ""); // never a partial count
         ASSERT_TRUE(readToTheEnd(&frm));
         EXPECT_EQ(frm.sBar->panelText(0), "Lütfen Arama Yapınız");
         EXPECT_EQ(frm.sBar->panelText(1), "2000");
