@@ -1,63 +1,240 @@
-// The article list over the 100,000-article database: opening it with every row, and a search
-// by name.
+// The article list over the 100,000-article database: from F10 in the main window to the
+// first rows drawn and to the last row read, the memory that the rows take, and a search by
+// name.
 #include "core/dmMain.h"
+#include "core/startup.h"
 #include "core/untGeneral.h"
+#include "forms/untMain.h"
 #include "forms/untlstStok.h"
+#include "platform/grid/row_store.h"
+#include "platform/os/ansi_codec.h"
+#include "platform/os/paths.h"
+#include "platform/os/regional.h"
+#include "platform/print/printer_list.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+#include "ui_untMain.h"
 
-#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <malloc.h>
+#include <optional>
+#include <string>
+
 namespace {
 
-// The data module on a copy of the benchmark database, and the working depot.
-class BenchRun {
+double mib(double bytes) {
+    return bytes / (1024.0 * 1024.0);
+}
+
+double residentMiB() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0; // kB
+    return 0;
+}
+
+double heapInUseMiB() {
+    return mib(static_cast<double>(mallinfo2().uordblks));
+}
+
+// The program on a copy of the benchmark database, started as far as its main window.
+class ProgramRun {
   public:
-    BenchRun() {
-        db_ = dir_.filePath("bench.sqlite");
-        QFile::copy(QStringLiteral(PILVONEX_BUILD_DIR "/db/bench.sqlite"), db_);
-        QFile::setPermissions(db_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        dmdPrj = new TdmdPrj();
-        dmdPrj->ConnMain.setConnectionString("Provider=SQLite;Data Source=" + db_);
-        dmdPrj->ConnMain.open();
-        Depo = new TDepo(2, 2, 200, "KADIKOY", "Kadıköy Şube");
+    ProgramRun() {
+        QFile::copy(QStringLiteral(PILVONEX_BUILD_DIR "/db/bench.sqlite"),
+                    dir_.filePath("data.sqlite"));
+        QFile::setPermissions(dir_.filePath("data.sqlite"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile ini(dir_.filePath("Ayarlar.ini"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(os::encodeAnsi(
+            QStringLiteral("[DB]\r\nCONNSTR=Provider=SQLite;Data Source=data.sqlite\r\nUSERID=2\r\n"
+                           "DEPOID=2\r\nBARKODPORT=%1\r\nPORTSENDTYPE=0\r\n[DEPO]\r\n"
+                           "MERKEZDEPOID=1\r\n")
+                .arg(dir_.filePath("port.prn"))));
+        ini.close();
+        os::setExecutableDirOverride(dir_.path());
+        QDir::setCurrent(dir_.path());
+        ok_ = RunStartupSequence({});
+        if (!ok_)
+            return;
         FirstListOpen = false; // not the run's first list: every row comes back
+        frmMain = new TfrmMain();
+        frmMain->show();
+        QCoreApplication::processEvents();
     }
-    ~BenchRun() {
-        delete Depo;
-        Depo = nullptr;
+    ~ProgramRun() {
+        delete frmMain;
+        frmMain = nullptr;
         delete dmdPrj;
         dmdPrj = nullptr;
+        FreeSharedRecords();
     }
+    bool ok() const { return ok_; }
 
   private:
     QTemporaryDir dir_;
-    QString db_;
+    bool ok_ = false;
 };
 
-void BM_OpenArticleList(benchmark::State& state) {
-    BenchRun run;
-    int rows = 0;
-    for (auto _ : state) {
-        TfrmlstStok frm(nullptr, false, QString(), QString(), QString());
-        frm.show();
-        QApplication::processEvents();
-        rows = frm.spList.recordCount();
+// Watches the article list that F10 opens: the time its grid first draws rows and the time
+// its last row is read, then closes it.
+class ListWatch : public QObject {
+  public:
+    enum Until { FirstRowsDrawn, WholeResultRead };
+    explicit ListWatch(Until until) : until_(until) { qApp->installEventFilter(this); }
+    ~ListWatch() override { qApp->removeEventFilter(this); }
+
+    // Presses F10 in the main window's barcode box; returns when the list window is freed.
+    void pressF10() {
+        list_ = nullptr;
+        reached_.reset();
+        rowsAtEnd_ = 0;
+        timer_.start();
+        QTest::keyClick(frmMain->ui->edtBarkod, Qt::Key_F10);
+        if (reached_)
+            closing_ = static_cast<double>(timer_.nsecsElapsed()) / 1e9 - *reached_;
     }
-    state.counters["rows"] = rows;
-    if (rows < 100000)
-        state.SkipWithError("not every article was listed");
+    std::optional<double> seconds() const { return reached_; }
+    // From the point reached until the list window was closed and freed.
+    double closingSeconds() const { return closing_; }
+    int rows() const { return rowsAtEnd_; }
+    // Called with the window open when the point is reached, before the window closes.
+    std::function<void()> atPoint;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !list_) {
+            if (auto* frm = qobject_cast<TfrmlstStok*>(watched)) {
+                list_ = frm;
+                if (until_ == WholeResultRead) {
+                    if (frm->spList.isReadComplete())
+                        reach();
+                    else
+                        connect(&frm->spList, &grid::ProcDataSet::readFinished, this,
+                                &ListWatch::reach, Qt::SingleShotConnection);
+                }
+            }
+        }
+        if (until_ == FirstRowsDrawn && list_ && !reached_ && !painting_ &&
+            event->type() == QEvent::Paint && watched == list_->grdListDBTableView1->viewport() &&
+            list_->grdListDBTableView1->model()->rowCount() > 0) {
+            painting_ = true; // drawn, then timed
+            QCoreApplication::sendEvent(watched, event);
+            painting_ = false;
+            reach();
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    void reach() {
+        if (reached_)
+            return;
+        reached_ = static_cast<double>(timer_.nsecsElapsed()) / 1e9;
+        rowsAtEnd_ = list_->spList.recordCount();
+        if (atPoint)
+            atPoint();
+        QMetaObject::invokeMethod(list_, &QDialog::reject, Qt::QueuedConnection);
+    }
+
+    Until until_;
+    TfrmlstStok* list_ = nullptr;
+    QElapsedTimer timer_;
+    std::optional<double> reached_;
+    double closing_ = 0;
+    int rowsAtEnd_ = 0;
+    bool painting_ = false;
+};
+
+void BM_ListFirstRows(benchmark::State& state) {
+    ProgramRun run;
+    if (!run.ok()) {
+        state.SkipWithError("start-up gave up");
+        return;
+    }
+    ListWatch watch(ListWatch::FirstRowsDrawn);
+    for (auto _ : state) {
+        watch.pressF10();
+        if (!watch.seconds()) {
+            state.SkipWithError("the list drew no rows");
+            return;
+        }
+        state.SetIterationTime(*watch.seconds());
+    }
 }
-BENCHMARK(BM_OpenArticleList)
+BENCHMARK(BM_ListFirstRows)
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+void BM_ListWholeResult(benchmark::State& state) {
+    ProgramRun run;
+    if (!run.ok()) {
+        state.SkipWithError("start-up gave up");
+        return;
+    }
+    ListWatch watch(ListWatch::WholeResultRead);
+
+    // The memory that the rows take, with a list of its own before the timed ones; memory
+    // that earlier lists left for reuse counts when this one takes it.
+    malloc_trim(0); // what earlier lists freed goes back to the system first
+    const double keptBefore = mib(grid::RowStore::keptBytes());
+    const double heapBefore = heapInUseMiB();
+    const double rssBefore = residentMiB();
+    double heapRows = 0;
+    double rssRows = 0;
+    watch.atPoint = [&] {
+        const double taken = keptBefore - mib(grid::RowStore::keptBytes());
+        heapRows = heapInUseMiB() - heapBefore + taken;
+        rssRows = residentMiB() - rssBefore + taken;
+    };
+    watch.pressF10();
+    watch.atPoint = nullptr;
+    const double rssAfterClose = residentMiB() - rssBefore;
+
+    double closing = 0;
+    for (auto _ : state) {
+        watch.pressF10();
+        if (!watch.seconds() || watch.rows() < 100000) {
+            state.SkipWithError("not every article was read");
+            return;
+        }
+        state.SetIterationTime(*watch.seconds());
+        closing += watch.closingSeconds();
+    }
+    state.counters["rows"] = watch.rows();
+    state.counters["close_ms"] = closing * 1000 / static_cast<double>(state.iterations());
+    state.counters["heap_rows_MiB"] = heapRows;
+    state.counters["rss_rows_MiB"] = rssRows;
+    state.counters["rss_closed_MiB"] = rssAfterClose;
+}
+BENCHMARK(BM_ListWholeResult)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 
 void BM_SearchByName(benchmark::State& state) {
-    BenchRun run;
+    ProgramRun run;
+    if (!run.ok()) {
+        state.SkipWithError("start-up gave up");
+        return;
+    }
     TfrmlstStok frm(nullptr, false, QString(), QString(), QString());
     frm.show();
     QApplication::processEvents();
@@ -77,7 +254,9 @@ BENCHMARK(BM_SearchByName)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repor
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
+    os::setRegionalSettings(os::turkishRegionalSettings());
+    print::setPrinterListOverride({"Etiket"});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

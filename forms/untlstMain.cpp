@@ -107,6 +107,11 @@ TfrmlstMain::TfrmlstMain(LayoutOnly, QWidget* AOwner) : QDialog(AOwner), ui(new 
 
     spList.setBeforeOpen([this](grid::ProcDataSet& DataSet) { spListBeforeOpen(DataSet); });
     spList.setAfterOpen([this](grid::ProcDataSet& DataSet) { spListAfterOpen(DataSet); });
+    connect(&spList, &grid::ProcDataSet::readFinished, this,
+            [this] { spListReadFinished(spList); });
+    connect(&spList, &grid::ProcDataSet::readFailed, this, [this](const QString& AMessage) {
+        ui::runHandler([&] { spListReadFailed(spList, AMessage); });
+    });
 
     // A button's modal result is taken whatever its handler does.
     connect(btnOk, &QPushButton::clicked, this, [this] {
@@ -306,7 +311,7 @@ void TfrmlstMain::FormCreate(QObject* /*Sender*/) {
     QWidget::setTabOrder(grdListDBTableView1, grdSubListDBTableView1);
 
     // 5-6
-    spList.open();
+    OpenList(false);
     sBar->setPanelText(0, QStringLiteral("Lütfen Arama Yapınız"));
 
     // 7. A preset box searches at once, as Enter in it would.
@@ -399,7 +404,7 @@ void TfrmlstMain::edtDefaultKeyDown(QObject* /*Sender*/, int& Key,
             if (db::Parameter* p = spList.findParam(QStringLiteral("@") + box->objectName()))
                 p->setAsString(box->text());
         }
-        spList.open();
+        OpenList(true);
     } catch (const std::exception& e) {
         ui::showInformationFor(this, QStringLiteral("Parametre Hatalı\r\n") +
                                          QString::fromUtf8(e.what()));
@@ -421,7 +426,32 @@ void TfrmlstMain::spListBeforeOpen(grid::ProcDataSet& DataSet) {
 
 void TfrmlstMain::spListAfterOpen(grid::ProcDataSet& DataSet) {
     sBar->setPanelText(0, QStringLiteral("Gösterilen Kayıt Sayısı"));
-    sBar->setPanelText(1, QString::number(DataSet.recordCount()));
+    // The count of the whole result: shown once its last row has been read.
+    countPending_ = !DataSet.isReadComplete();
+    sBar->setPanelText(1, countPending_ ? QString() : QString::number(DataSet.recordCount()));
+}
+
+void TfrmlstMain::OpenList(bool ASearch) {
+    openedBySearch_ = ASearch;
+    statusBeforeOpen_ = {sBar->panelText(0), sBar->panelText(1)};
+    spList.open();
+}
+
+void TfrmlstMain::spListReadFinished(grid::ProcDataSet& DataSet) {
+    if (countPending_)
+        sBar->setPanelText(1, QString::number(DataSet.recordCount()));
+    countPending_ = false;
+}
+
+void TfrmlstMain::spListReadFailed(grid::ProcDataSet& /*DataSet*/, const QString& AMessage) {
+    // As a failed opening: the list is empty and the status bar shows what it showed before.
+    countPending_ = false;
+    sBar->setPanelText(0, statusBeforeOpen_[0]);
+    sBar->setPanelText(1, statusBeforeOpen_[1]);
+    if (openedBySearch_)
+        ui::showInformationFor(this, QStringLiteral("Parametre Hatalı\r\n") + AMessage);
+    else
+        throw db::DbError(AMessage);
 }
 
 void TfrmlstMain::grdListDBTableView1CustomDrawCell(QObject* /*Sender*/, grid::CellDraw& ACell) {

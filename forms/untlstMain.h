@@ -4,6 +4,7 @@
 #include "platform/grid/proc_data_set.h"
 
 #include <QDialog>
+#include <array>
 
 class QFrame;
 class QLineEdit;
@@ -70,6 +71,9 @@ class TfrmlstMain : public QDialog {
     void edtDefaultKeyPress(QObject* Sender, QChar& Key);
     void spListBeforeOpen(grid::ProcDataSet& DataSet);
     void spListAfterOpen(grid::ProcDataSet& DataSet);
+    // The rest of the rows, read after the opening: all read, or failed.
+    void spListReadFinished(grid::ProcDataSet& DataSet);
+    void spListReadFailed(grid::ProcDataSet& DataSet, const QString& AMessage);
     void grdListDBTableView1CustomDrawCell(QObject* Sender, grid::CellDraw& ACell);
     void grdListDBTableView1DblClick(QObject* Sender);
     void grdListDBTableView1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
@@ -105,6 +109,12 @@ class TfrmlstMain : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // Opens spList at the window's creation or for a search.
+    void OpenList(bool ASearch);
+
     Ui::TfrmlstMain* ui;
     bool transferRunning_ = false;
+    bool openedBySearch_ = false;
+    bool countPending_ = false;
+    std::array<QString, 2> statusBeforeOpen_;
 };

@@ -9,6 +9,12 @@
 
 namespace db {
 
+std::unique_ptr<Cursor> Backend::openCursor(const QString& procName,
+                                            const std::vector<BoundParam>& params,
+                                            int commandTimeoutSec) {
+    return resultCursor(execute(procName, params, commandTimeoutSec));
+}
+
 std::unique_ptr<Backend> openBackend(const QString& connectionString, int connectTimeoutSec) {
     const ConnectionString cs(connectionString);
     const QString provider = cs.value(u"Provider").trimmed();

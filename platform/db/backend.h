@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/cursor.h"
 #include "platform/db/types.h"
 
 #include <memory>
@@ -18,6 +19,11 @@ class Backend {
     // the procedure changed since its parameters were read is made once more with a fresh list.
     virtual ResultData execute(const QString& procName, const std::vector<BoundParam>& params,
                                int commandTimeoutSec) = 0;
+    // Runs the procedure like execute, for reading its result a number of rows at a time. By
+    // default the whole result is read first.
+    virtual std::unique_ptr<Cursor> openCursor(const QString& procName,
+                                               const std::vector<BoundParam>& params,
+                                               int commandTimeoutSec);
 };
 
 // Opens a backend for an OLE DB connection string. Throws DbError with a clear text

@@ -1,5 +1,6 @@
 #include "platform/db/sqlite_backend.h"
 
+#include "platform/db/cursor.h"
 #include "platform/db/odbc_dialect.h"
 #include "platform/db/sqlite_functions.h"
 
@@ -8,9 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <charconv>
+#include <limits>
 #include <optional>
 #include <sqlite3.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace db {
 namespace {
@@ -67,57 +71,105 @@ QDateTime parseDateTime(const QString& s) {
     return dt;
 }
 
-QVariant readValue(sqlite3_stmt* s, int col, DataType type) {
+const char* columnText(sqlite3_stmt* s, int col) {
+    return reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+}
+
+// Hands one cell of the current row to a sink, as a value of the column's type.
+void sendCell(sqlite3_stmt* s, int col, DataType type, RowSink& sink) {
     const int storage = sqlite3_column_type(s, col);
-    if (storage == SQLITE_NULL)
-        return {};
+    if (storage == SQLITE_NULL) {
+        sink.null(col);
+        return;
+    }
     switch (type) {
     case DataType::Boolean:
         if (storage == SQLITE_TEXT) {
-            const QString t =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)));
-            return QVariant(t == QLatin1String("1") ||
-                            t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+            const QString t = QString::fromUtf8(columnText(s, col));
+            sink.value(col, QVariant(t == QLatin1String("1") ||
+                                     t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0));
+            return;
         }
-        return QVariant(sqlite3_column_int64(s, col) != 0);
+        sink.value(col, QVariant(sqlite3_column_int64(s, col) != 0));
+        return;
     case DataType::DateTime:
     case DataType::Date:
     case DataType::Time:
         if (storage == SQLITE_TEXT) {
-            const QString t =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)));
+            const QString t = QString::fromUtf8(columnText(s, col));
             if (type == DataType::Date)
-                return QVariant(QDate::fromString(t.left(10), Qt::ISODate));
-            if (type == DataType::Time)
-                return QVariant(QTime::fromString(t, Qt::ISODateWithMs));
-            return QVariant(parseDateTime(t));
+                sink.value(col, QVariant(QDate::fromString(t.left(10), Qt::ISODate)));
+            else if (type == DataType::Time)
+                sink.value(col, QVariant(QTime::fromString(t, Qt::ISODateWithMs)));
+            else
+                sink.value(col, QVariant(parseDateTime(t)));
+            return;
         }
         break;
     case DataType::Float:
     case DataType::Decimal:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return QVariant(sqlite3_column_double(s, col));
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+            sink.real(col, sqlite3_column_double(s, col));
+            return;
+        }
         break;
     default:
         break;
     }
     switch (storage) {
     case SQLITE_INTEGER:
-        if (type == DataType::Text)
-            return QVariant(QString::number(sqlite3_column_int64(s, col)));
-        return QVariant(qlonglong(sqlite3_column_int64(s, col)));
+        if (type == DataType::Text) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits,
+                                           static_cast<qint64>(sqlite3_column_int64(s, col)));
+            sink.text(col, digits, static_cast<int>(end.ptr - digits));
+        } else {
+            sink.integer(col, sqlite3_column_int64(s, col));
+        }
+        return;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(s, col));
-    case SQLITE_TEXT:
-        return QVariant(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
-                              sqlite3_column_bytes(s, col)));
+        sink.real(col, sqlite3_column_double(s, col));
+        return;
+    case SQLITE_TEXT: {
+        const char* text = columnText(s, col);
+        sink.text(col, text, sqlite3_column_bytes(s, col));
+        return;
+    }
     default: {
         const auto* b = static_cast<const char*>(sqlite3_column_blob(s, col));
-        return QVariant(QByteArray(b, sqlite3_column_bytes(s, col)));
+        sink.value(col, QVariant(QByteArray(b, sqlite3_column_bytes(s, col))));
     }
     }
 }
+
+// Collects the rows of a whole result.
+class ResultSink : public RowSink {
+  public:
+    explicit ResultSink(ResultData& result, size_t columns)
+        : result_(result), columns_(columns), row_(columns) {}
+    void null(int column) override { row_[static_cast<size_t>(column)] = QVariant(); }
+    void integer(int column, qint64 value) override {
+        row_[static_cast<size_t>(column)] = QVariant(qlonglong(value));
+    }
+    void real(int column, double value) override {
+        row_[static_cast<size_t>(column)] = QVariant(value);
+    }
+    void text(int column, const char* utf8, int size) override {
+        row_[static_cast<size_t>(column)] = QVariant(QString::fromUtf8(utf8, size));
+    }
+    void value(int column, const QVariant& value) override {
+        row_[static_cast<size_t>(column)] = value;
+    }
+    void endRow() override {
+        result_.rows.push_back(std::move(row_));
+        row_ = Row(columns_);
+    }
+
+  private:
+    ResultData& result_;
+    size_t columns_;
+    Row row_;
+};
 
 void bindValue(sqlite3_stmt* s, int index, const QVariant& v) {
     if (!v.isValid() || v.isNull()) {
@@ -226,6 +278,33 @@ QVariant parameterValue(const QString& procName, const BoundParam& p) {
     }
 }
 
+class SqliteBackend;
+
+// A procedure's result read from its statement, some rows at a time.
+class SqliteCursor : public Cursor {
+  public:
+    SqliteCursor(SqliteBackend* backend, QString key, Stmt stmt, QString procName,
+                 int commandTimeoutSec);
+    ~SqliteCursor() override;
+
+    const std::vector<ColumnInfo>& columns() const override { return columns_; }
+    bool fetch(RowSink& sink, int maxRows) override;
+    // The connection closes: the statement goes with it.
+    void detach();
+
+  private:
+    void finish();
+
+    SqliteBackend* backend_;
+    QString key_;
+    Stmt stmt_;
+    QString procName_;
+    qint64 timeoutMs_;
+    qint64 usedMs_ = 0;
+    std::vector<ColumnInfo> columns_;
+    std::vector<char> typed_;
+};
+
 class SqliteBackend : public Backend {
   public:
     SqliteBackend(const QString& path, int connectTimeoutSec) {
@@ -264,6 +343,9 @@ class SqliteBackend : public Backend {
     }
 
     ~SqliteBackend() override {
+        // Cursors still open lose their statements before the database closes.
+        for (SqliteCursor* c : std::vector<SqliteCursor*>(cursors_.begin(), cursors_.end()))
+            c->detach();
         bodies_.clear();
         paramsStmt_.reset();
         sqlite3_close(h_);
@@ -285,9 +367,8 @@ class SqliteBackend : public Backend {
             if (sqlite3_column_type(s, 0) == SQLITE_NULL)
                 continue;
             ParamInfo p;
-            p.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-            p.type = dataTypeFromName(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))));
+            p.name = QString::fromUtf8(columnText(s, 0));
+            p.type = dataTypeFromName(QString::fromUtf8(columnText(s, 1)));
             p.size = sqlite3_column_int(s, 2);
             out.push_back(std::move(p));
         }
@@ -302,13 +383,25 @@ class SqliteBackend : public Backend {
 
     ResultData execute(const QString& procName, const std::vector<BoundParam>& params,
                        int commandTimeoutSec) override {
+        const std::unique_ptr<Cursor> cursor = openCursor(procName, params, commandTimeoutSec);
+        ResultData result;
+        ResultSink sink(result, cursor->columns().size());
+        while (cursor->fetch(sink, std::numeric_limits<int>::max())) {
+        }
+        result.columns = cursor->columns();
+        return result;
+    }
+
+    std::unique_ptr<Cursor> openCursor(const QString& procName,
+                                       const std::vector<BoundParam>& params,
+                                       int commandTimeoutSec) override {
         std::vector<QVariant> values;
         values.reserve(params.size());
         for (const auto& p : params)
             values.push_back(parameterValue(procName, p));
-        sqlite3_stmt* s = body(procName);
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        const QString key = baseName(procName).toUpper();
+        Stmt stmt = lendBody(procName, key);
+        sqlite3_stmt* s = stmt.get();
         const int count = sqlite3_bind_parameter_count(s);
         for (int i = 1; i <= count; ++i) {
             const char* raw = sqlite3_bind_parameter_name(s, i);
@@ -321,49 +414,41 @@ class SqliteBackend : public Backend {
                     break;
                 }
         }
-
-        ResultData result;
-        const int cols = sqlite3_column_count(s);
-        result.columns.resize(static_cast<size_t>(cols));
-        std::vector<char> typed(static_cast<size_t>(cols), 0);
-        for (int c = 0; c < cols; ++c) {
-            auto& col = result.columns[static_cast<size_t>(c)];
-            col.name = QString::fromUtf8(sqlite3_column_name(s, c));
-            if (const char* decl = sqlite3_column_decltype(s, c)) {
-                const QString d = QString::fromUtf8(decl);
-                col.type = dataTypeFromName(d);
-                col.size = sizeFromDecl(d);
-                typed[static_cast<size_t>(c)] = col.type != DataType::Unknown;
-            }
-        }
-
-        deadline_ = commandTimeoutSec > 0 ? commandTimeoutSec * 1000LL : 0;
-        timer_.start();
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            Row row;
-            row.reserve(static_cast<size_t>(cols));
-            for (int c = 0; c < cols; ++c) {
-                auto& col = result.columns[static_cast<size_t>(c)];
-                if (!typed[static_cast<size_t>(c)] && sqlite3_column_type(s, c) != SQLITE_NULL) {
-                    col.type = typeFromStorage(sqlite3_column_type(s, c));
-                    typed[static_cast<size_t>(c)] = 1;
-                }
-                row.push_back(readValue(s, c, col.type));
-            }
-            result.rows.push_back(std::move(row));
-        }
-        deadline_ = 0;
-        sqlite3_reset(s);
-        if (rc == SQLITE_INTERRUPT)
-            throw DbError(QStringLiteral("Komut zaman aşımına uğradı: %1").arg(procName));
-        if (rc != SQLITE_DONE)
-            throw DbError(QStringLiteral("Saklı yordam çalıştırılamadı (%1): %2")
-                              .arg(procName, lastError(h_)));
-        return result;
+        return std::make_unique<SqliteCursor>(this, key, std::move(stmt), procName,
+                                              commandTimeoutSec);
     }
 
+    // What the cursors use of their connection.
+    void addCursor(SqliteCursor* c) { cursors_.insert(c); }
+    void removeCursor(SqliteCursor* c) { cursors_.erase(c); }
+    // A statement back from a cursor: kept for the next call of its procedure when that has
+    // none, else finalized.
+    void returnBody(const QString& key, Stmt stmt) {
+        sqlite3_reset(stmt.get());
+        sqlite3_clear_bindings(stmt.get());
+        auto it = bodies_.find(key);
+        if (it != bodies_.end() && !it->second.stmt)
+            it->second.stmt = std::move(stmt);
+    }
+    // Steps of statements stop with SQLITE_INTERRUPT once this many milliseconds have passed.
+    void startDeadline(qint64 ms) {
+        deadline_ = std::max<qint64>(ms, 1);
+        timer_.start();
+    }
+    qint64 stopDeadline() {
+        deadline_ = 0;
+        return timer_.elapsed();
+    }
+    QString lastErrorText() const { return lastError(h_); }
+
   private:
+    // A procedure's body: its statement text and the statement prepared from it, which one
+    // reading at a time borrows.
+    struct Body {
+        QString sql;
+        Stmt stmt;
+    };
+
     template <typename ErrText> Stmt prepare(const QString& sql, ErrText errText) {
         sqlite3_stmt* s = nullptr;
         const QByteArray u = sql.toUtf8();
@@ -376,32 +461,39 @@ class SqliteBackend : public Backend {
         return Stmt(s);
     }
 
-    // The compiled body of a procedure, kept until a parameter refresh finds that another
-    // connection has changed the database (it may have changed the procedure).
-    sqlite3_stmt* body(const QString& procName) {
+    Stmt prepareBody(const QString& procName, const QString& sql) {
+        return prepare(sql, [&](const QString& e) {
+            return QStringLiteral("Saklı yordam derlenemedi (%1): %2").arg(procName, e);
+        });
+    }
+
+    // The procedure's statement, taken out of the cache; a fresh one while a cursor has it.
+    // Compiled bodies are kept until a parameter refresh finds that another connection has
+    // changed the database (it may have changed the procedure).
+    Stmt lendBody(const QString& procName, const QString& key) {
         if (compiledVersion_ != dataVersion_) {
             bodies_.clear();
             compiledVersion_ = dataVersion_;
         }
-        const QString key = baseName(procName).toUpper();
         auto it = bodies_.find(key);
-        if (it != bodies_.end())
-            return it->second.get();
-        Stmt q =
-            prepare(QStringLiteral("SELECT BODY FROM SYS_PROCEDURES WHERE NAME = ?1"),
-                    [&](const QString& e) {
-                        return QStringLiteral("Saklı yordam okunamadı (%1): %2").arg(procName, e);
-                    });
-        const QByteArray n = baseName(procName).toUtf8();
-        sqlite3_bind_text(q.get(), 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(q.get()) != SQLITE_ROW)
-            throw DbError(QStringLiteral("Saklı yordam bulunamadı: %1").arg(procName));
-        const QString sql =
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)));
-        Stmt s = prepare(sql, [&](const QString& e) {
-            return QStringLiteral("Saklı yordam derlenemedi (%1): %2").arg(procName, e);
-        });
-        return bodies_.emplace(key, std::move(s)).first->second.get();
+        if (it == bodies_.end()) {
+            Stmt q = prepare(
+                QStringLiteral("SELECT BODY FROM SYS_PROCEDURES WHERE NAME = ?1"),
+                [&](const QString& e) {
+                    return QStringLiteral("Saklı yordam okunamadı (%1): %2").arg(procName, e);
+                });
+            const QByteArray n = baseName(procName).toUtf8();
+            sqlite3_bind_text(q.get(), 1, n.constData(), static_cast<int>(n.size()),
+                              SQLITE_TRANSIENT);
+            if (sqlite3_step(q.get()) != SQLITE_ROW)
+                throw DbError(QStringLiteral("Saklı yordam bulunamadı: %1").arg(procName));
+            const QString sql = QString::fromUtf8(columnText(q.get(), 0));
+            Stmt s = prepareBody(procName, sql);
+            it = bodies_.emplace(key, Body{sql, std::move(s)}).first;
+        }
+        if (it->second.stmt)
+            return std::move(it->second.stmt);
+        return prepareBody(procName, it->second.sql);
     }
 
     static int progress(void* self) {
@@ -413,10 +505,93 @@ class SqliteBackend : public Backend {
     Stmt paramsStmt_;
     sqlite3_int64 dataVersion_ = 0;     // PRAGMA data_version at the last parameter refresh
     sqlite3_int64 compiledVersion_ = 0; // the same when bodies_ were compiled
-    std::unordered_map<QString, Stmt> bodies_;
+    std::unordered_map<QString, Body> bodies_;
+    std::unordered_set<SqliteCursor*> cursors_;
     QElapsedTimer timer_;
     qint64 deadline_ = 0;
 };
+
+SqliteCursor::SqliteCursor(SqliteBackend* backend, QString key, Stmt stmt, QString procName,
+                           int commandTimeoutSec)
+    : backend_(backend), key_(std::move(key)), stmt_(std::move(stmt)),
+      procName_(std::move(procName)),
+      timeoutMs_(commandTimeoutSec > 0 ? commandTimeoutSec * 1000LL : 0) {
+    sqlite3_stmt* s = stmt_.get();
+    const int cols = sqlite3_column_count(s);
+    columns_.resize(static_cast<size_t>(cols));
+    typed_.assign(static_cast<size_t>(cols), 0);
+    for (int c = 0; c < cols; ++c) {
+        auto& col = columns_[static_cast<size_t>(c)];
+        col.name = QString::fromUtf8(sqlite3_column_name(s, c));
+        if (const char* decl = sqlite3_column_decltype(s, c)) {
+            const QString d = QString::fromUtf8(decl);
+            col.type = dataTypeFromName(d);
+            col.size = sizeFromDecl(d);
+            typed_[static_cast<size_t>(c)] = col.type != DataType::Unknown;
+        }
+    }
+    backend_->addCursor(this);
+}
+
+SqliteCursor::~SqliteCursor() {
+    finish();
+    if (backend_)
+        backend_->removeCursor(this);
+}
+
+void SqliteCursor::detach() {
+    stmt_.reset();
+    backend_->removeCursor(this);
+    backend_ = nullptr;
+}
+
+void SqliteCursor::finish() {
+    if (stmt_ && backend_)
+        backend_->returnBody(key_, std::move(stmt_));
+    stmt_.reset();
+}
+
+bool SqliteCursor::fetch(RowSink& sink, int maxRows) {
+    if (!stmt_) {
+        if (!backend_)
+            throw DbError(QStringLiteral("Veri tabanı bağlantısı kapandı: %1").arg(procName_));
+        return false;
+    }
+    sqlite3_stmt* s = stmt_.get();
+    const int cols = static_cast<int>(columns_.size());
+    if (timeoutMs_ > 0)
+        backend_->startDeadline(timeoutMs_ - usedMs_);
+    int rc = SQLITE_ROW;
+    try {
+        for (int n = 0; n < maxRows && (rc = sqlite3_step(s)) == SQLITE_ROW; ++n) {
+            for (int c = 0; c < cols; ++c) {
+                auto& col = columns_[static_cast<size_t>(c)];
+                if (!typed_[static_cast<size_t>(c)] && sqlite3_column_type(s, c) != SQLITE_NULL) {
+                    col.type = typeFromStorage(sqlite3_column_type(s, c));
+                    typed_[static_cast<size_t>(c)] = 1;
+                }
+                sendCell(s, c, col.type, sink);
+            }
+            sink.endRow();
+        }
+    } catch (...) {
+        backend_->stopDeadline();
+        finish();
+        throw;
+    }
+    if (timeoutMs_ > 0)
+        usedMs_ += backend_->stopDeadline();
+    if (rc == SQLITE_ROW)
+        return true;
+    const QString error = rc == SQLITE_DONE ? QString() : backend_->lastErrorText();
+    finish();
+    if (rc == SQLITE_INTERRUPT)
+        throw DbError(QStringLiteral("Komut zaman aşımına uğradı: %1").arg(procName_));
+    if (rc != SQLITE_DONE)
+        throw DbError(
+            QStringLiteral("Saklı yordam çalıştırılamadı (%1): %2").arg(procName_, error));
+    return false;
+}
 
 } // namespace
 

@@ -216,17 +216,30 @@ Parameter& StoredProc::paramByName(QStringView name) {
     throw DbError(QStringLiteral("Parametre bulunamadı: %1 (%2)").arg(name.toString(), procName_));
 }
 
-void StoredProc::open() {
-    if (isActive())
-        return;
+Connection& StoredProc::prepareCall(std::vector<BoundParam>& bound) {
     if (procName_.trimmed().isEmpty())
         throw DbError(QStringLiteral("Saklı yordam adı verilmemiş."));
     Connection& c = requireConnection();
-    Backend& b = c.backend();
-    std::vector<BoundParam> bound;
     for (const auto& p : params_)
         if (p.isAssigned())
             bound.push_back({p.info(), p.value()});
+    return c;
+}
+
+std::unique_ptr<Cursor> StoredProc::openCursor() {
+    std::vector<BoundParam> bound;
+    Connection& c = prepareCall(bound);
+    Backend& b = c.backend();
+    c.countStatement();
+    return b.openCursor(procName_, bound, commandTimeout_);
+}
+
+void StoredProc::open() {
+    if (isActive())
+        return;
+    std::vector<BoundParam> bound;
+    Connection& c = prepareCall(bound);
+    Backend& b = c.backend();
     c.countStatement();
     std::shared_ptr<ResultData> data;
     try {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/cursor.h"
 #include "platform/db/types.h"
 
 #include <QString>
@@ -91,6 +92,9 @@ class StoredProc {
 
     void open(); // runs the procedure; throws DbError
     void close();
+    // Runs the procedure for its result to be read a number of rows at a time; this object
+    // stays as it is. Throws DbError.
+    std::unique_ptr<Cursor> openCursor();
     bool isActive() const { return result_ != nullptr; }
 
     // Cursor: the result stands on its first row after opening.
@@ -119,6 +123,8 @@ class StoredProc {
     const QVariant& currentValue(int column) const;
     void readParameters(bool fresh);
     Connection& requireConnection();
+    // The connection for a call, with the parameters that were given values.
+    Connection& prepareCall(std::vector<BoundParam>& bound);
 
     Connection* connection_ = nullptr;
     QString procName_;

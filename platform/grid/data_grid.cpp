@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
@@ -121,6 +122,7 @@ void DataGridView::setDataSet(DataSet* dataSet) {
         connect(dataSet_, &DataSet::dataReset, this, &DataGridView::onDataReset);
         connect(dataSet_, &DataSet::currentRecordChanged, this,
                 &DataGridView::onCurrentRecordChanged);
+        connect(dataSet_, &DataSet::recordsLoaded, this, &DataGridView::onRecordsLoaded);
     }
     onDataReset();
 }
@@ -176,7 +178,7 @@ int DataGridView::focusedRecord() const {
 }
 
 void DataGridView::focusRecord(int record) {
-    if (!dataSet_ || record < 0 || record >= dataSet_->recordCount())
+    if (!dataSet_ || !dataSet_->hasRecord(record))
         return;
     model_->fetchTo(record);
     const int col = currentIndex().isValid() ? currentIndex().column() : firstVisibleColumn();
@@ -205,7 +207,7 @@ void DataGridView::forEachSelectedRow(
     const std::function<void(int rowIndex, const RowInfo& info)>& visit) {
     for (int row : selectedRows()) {
         // The visitor may let events run; rows of a result closed meanwhile are not read.
-        if (!dataSet_ || !dataSet_->isActive() || row >= dataSet_->recordCount())
+        if (!dataSet_ || !dataSet_->isActive() || !dataSet_->hasRecord(row))
             break;
         if (focusedRecord() != row)
             selectionModel()->setCurrentIndex(
@@ -235,6 +237,20 @@ void DataGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+QModelIndex DataGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    // Ctrl+End goes to the last record of the whole data set.
+    if (cursorAction == MoveEnd && (modifiers & Qt::ControlModifier))
+        model_->fetchAll();
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void DataGridView::selectAll() {
+    // All records, not only those shown so far.
+    if (multiSelect_)
+        model_->fetchAll();
+    QTableView::selectAll();
 }
 
 void DataGridView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -349,6 +365,13 @@ void DataGridView::onCurrentRecordChanged(int record) {
     else
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                      QItemSelectionModel::Rows);
+}
+
+void DataGridView::onRecordsLoaded() {
+    // Rows read while the view stands at the end of those it shows come in at once.
+    const QScrollBar* bar = verticalScrollBar();
+    if (bar->value() == bar->maximum() && model_->canFetchMore({}))
+        model_->fetchMore({});
 }
 
 void DataGridView::deleteSelectedRecords() {

@@ -101,6 +101,8 @@ class DataGridView : public QTableView {
     // The value of a column's field on a record.
     QVariant recordValue(int recordIndex, int column) const;
 
+    void selectAll() override;
+
   signals:
     void keyDown(int& key, Qt::KeyboardModifiers modifiers);
     void dblClick();
@@ -111,6 +113,7 @@ class DataGridView : public QTableView {
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyboardSearch(const QString& search) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -124,6 +127,7 @@ class DataGridView : public QTableView {
     void applyColumns();
     void onDataReset();
     void onCurrentRecordChanged(int record);
+    void onRecordsLoaded();
     void deleteSelectedRecords();
     std::vector<int> selectedRows() const;
 

@@ -22,7 +22,14 @@ class DataSet : public QObject {
     DataField& fieldByName(QStringView name); // throws db::DbError when absent
 
     virtual bool isActive() const = 0;
+    // Records of the whole data set: one still reading its rows reads the rest first.
     virtual int recordCount() const = 0;
+    // Records there now, without waiting for the rest.
+    virtual int loadedCount() const { return recordCount(); }
+    // Whether the record exists; waits for the rest only when it lies beyond the loaded ones.
+    bool hasRecord(int record) const {
+        return record >= 0 && (record < loadedCount() || record < recordCount());
+    }
     // The value of a field on a record, as the field holds it.
     virtual QVariant value(int record, int field) const = 0;
     virtual int currentRecord() const = 0; // -1 when there is none
@@ -40,6 +47,8 @@ class DataSet : public QObject {
     void recordsInserted(int first, int last);
     void recordsRemoved(int first, int last);
     void currentRecordChanged(int record);
+    // Rows read into a data set that is still reading its result.
+    void recordsLoaded(int first, int last);
 
   protected:
     std::vector<std::unique_ptr<DataField>> fields_;

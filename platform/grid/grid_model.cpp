@@ -32,7 +32,7 @@ void GridModel::bindColumns() {
 void GridModel::reload() {
     beginResetModel();
     bindColumns();
-    const int total = dataSet_ && dataSet_->isActive() ? dataSet_->recordCount() : 0;
+    const int total = dataSet_ && dataSet_->isActive() ? dataSet_->loadedCount() : 0;
     fetched_ = std::min(total, kBatchSize);
     endResetModel();
 }
@@ -40,12 +40,20 @@ void GridModel::reload() {
 void GridModel::fetchTo(int row) {
     if (!dataSet_ || row < fetched_)
         return;
-    const int last = std::min(row, dataSet_->recordCount() - 1);
+    // A row that is not read yet waits for the rest of the data set.
+    const int count =
+        row < dataSet_->loadedCount() ? dataSet_->loadedCount() : dataSet_->recordCount();
+    const int last = std::min(row, count - 1);
     if (last < fetched_)
         return;
     beginInsertRows({}, fetched_, last);
     fetched_ = last + 1;
     endInsertRows();
+}
+
+void GridModel::fetchAll() {
+    if (dataSet_ && dataSet_->isActive())
+        fetchTo(dataSet_->recordCount() - 1);
 }
 
 int GridModel::fieldOfColumn(int column) const {
@@ -64,7 +72,7 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !dataSet_ || !dataSet_->isActive() ||
-        index.row() >= dataSet_->recordCount())
+        index.row() >= dataSet_->loadedCount())
         return {};
     const int field = fieldOfColumn(index.column());
     switch (role) {
@@ -118,12 +126,12 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
 
 bool GridModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && dataSet_ && dataSet_->isActive() &&
-           fetched_ < dataSet_->recordCount();
+           fetched_ < dataSet_->loadedCount();
 }
 
 void GridModel::fetchMore(const QModelIndex& parent) {
     if (canFetchMore(parent))
-        fetchTo(std::min(fetched_ + kBatchSize, dataSet_->recordCount()) - 1);
+        fetchTo(std::min(fetched_ + kBatchSize, dataSet_->loadedCount()) - 1);
 }
 
 QStringList GridModel::mimeTypes() const {

@@ -24,6 +24,8 @@ class GridModel : public QAbstractTableModel {
     void reload();
     // Makes the rows up to and including row available.
     void fetchTo(int row);
+    // Makes every row of the data set available, waiting for the rest of its rows.
+    void fetchAll();
     int fieldOfColumn(int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;

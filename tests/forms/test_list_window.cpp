@@ -6,6 +6,7 @@
 #include "tests/forms/list_fixture.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -42,11 +43,13 @@ class ListWindow : public ListTest {
                  "TUTAR DECIMAL(21,6), ADI VARCHAR(30))",
                  "INSERT INTO TEST_ROWS VALUES (1, 'ab', 12.5, 'Bir'), (2, 'AB', 1234.5, 'İki'), "
                  "(3, 'cd', 0, 'Üç'), (4, 'ef', NULL, 'Dört'), (5, 'gh', 7, 'Beş')",
-                 // 'boom' makes the procedure fail while it runs.
+                 // 'boom' makes the procedure fail on its first row; 'late' lists every row
+                 // and fails on the row with ID 1500.
                  "INSERT INTO SYS_PROCEDURES VALUES ('SP_TEST_LIST', 'SELECT ID, KOD, TUTAR, ADI "
-                 "FROM TEST_ROWS WHERE (@KOD IS NULL OR KOD = @KOD) AND (@ADI IS NULL OR ADI = "
-                 "@ADI) AND (CASE WHEN @KOD = ''boom'' THEN abs(-9223372036854775807 - 1) ELSE 1 "
-                 "END) ORDER BY ID')",
+                 "FROM TEST_ROWS WHERE (@KOD IS NULL OR @KOD = ''late'' OR KOD = @KOD) AND (@ADI "
+                 "IS NULL OR ADI = @ADI) AND (CASE WHEN @KOD = ''boom'' THEN "
+                 "abs(-9223372036854775807 - 1) ELSE 1 END) AND (CASE WHEN @KOD = ''late'' AND "
+                 "ID = 1500 THEN abs(-9223372036854775807 - 1) ELSE 1 END) ORDER BY ID')",
                  "INSERT INTO SYS_PROCEDURE_PARAMS VALUES ('SP_TEST_LIST', 1, '@KOD', 'varchar', "
                  "10), ('SP_TEST_LIST', 2, '@ADI', 'varchar', 30)"});
     }
@@ -67,6 +70,23 @@ class ListWindow : public ListTest {
         clickRow(frm->grdListDBTableView1, first);
         if (last != first)
             clickRow(frm->grdListDBTableView1, last, Qt::ShiftModifier);
+    }
+
+    // Rows 6 to last after the fixture's five: KOD "k0006" ..., TUTAR the ID.
+    void addRows(int last) {
+        execSql(folder.databasePath(),
+                {QString("WITH RECURSIVE N(I) AS (SELECT 6 UNION ALL SELECT I + 1 FROM N WHERE I "
+                         "< %1) INSERT INTO TEST_ROWS SELECT I, printf('k%04d', I), I, 'Satır ' "
+                         "|| I FROM N")
+                     .arg(last)});
+    }
+
+    // Runs the event loop until the list has read the rest of its rows.
+    static bool readToTheEnd(TfrmlstMain* frm) {
+        QDeadlineTimer deadline(30000);
+        while (!frm->spList.isReadComplete() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return frm->spList.isReadComplete();
     }
 
     static std::vector<qlonglong> subListIds(TfrmlstMain* frm) {
@@ -714,6 +734,178 @@ TEST_F(ListWindow, IncrementalSearchInTheFocusedColumnCoversUnshownRows) {
     QTest::keyClicks(frm.grdListDBTableView1, "K59");
     EXPECT_EQ(frm.grdListDBTableView1->focusedRecord(), 589); // "k590"
     EXPECT_EQ(frm.spList.currentRecord(), 589);
+}
+
+// ---- a result still being read ----
+
+TEST_F(ListWindow, TheRecordCountComesOnceTheWholeResultIsRead) {
+    addRows(2000);
+    {
+        TfrmlstTest frm(false);
+        ASSERT_FALSE(frm.spList.isReadComplete());
+        EXPECT_EQ(frm.spList.loadedCount(), grid::ProcDataSet::kFirstRows);
+        EXPECT_EQ(frm.grdListDBTableView1->model()->rowCount(), grid::ProcDataSet::kFirstRows);
+        EXPECT_EQ(frm.sBar->panelText(0), "Lütfen Arama Yapınız");
+        EXPECT_EQ(frm.sBar->panelText(1), ""); // never a partial count
+        ASSERT_TRUE(readToTheEnd(&frm));
+        EXPECT_EQ(frm.sBar->panelText(0), "Lütfen Arama Yapınız");
+        EXPECT_EQ(frm.sBar->panelText(1), "2000");
+        // The grid still reads its rows as it scrolls.
+        EXPECT_EQ(frm.grdListDBTableView1->model()->rowCount(), grid::ProcDataSet::kFirstRows);
+
+        // A search whose result comes whole with the opening shows its count at once.
+        search(&frm, "k1999");
+        EXPECT_EQ(frm.sBar->panelText(1), "1");
+    }
+    {
+        // Asking for the count waits for the rest.
+        TfrmlstTest frm(false);
+        ASSERT_FALSE(frm.spList.isReadComplete());
+        EXPECT_EQ(frm.spList.recordCount(), 2000);
+        EXPECT_TRUE(frm.spList.isReadComplete());
+        EXPECT_EQ(frm.sBar->panelText(1), "2000");
+    }
+    // A window freed while reading leaves the database free for writers.
+    {
+        TfrmlstTest frm(false);
+        ASSERT_FALSE(frm.spList.isReadComplete());
+    }
+    execSql(folder.databasePath(), {"DELETE FROM TEST_ROWS WHERE ID > 1000"});
+}
+
+TEST_F(ListWindow, CtrlEndReachesTheLastRecordOfAResultStillBeingRead) {
+    addRows(2000);
+    for (bool multi : {false, true}) {
+        SCOPED_TRACE(multi);
+        TfrmlstTest frm(multi);
+        grid::DataGridView* view = frm.grdListDBTableView1;
+        ASSERT_FALSE(frm.spList.isReadComplete());
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(frm.spList.isReadComplete());
+        EXPECT_EQ(view->focusedRecord(), 1999);
+        EXPECT_EQ(frm.spList.currentRecord(), 1999);
+        EXPECT_EQ(frm.spList.currentText(u"KOD"), "k2000");
+        EXPECT_EQ(frm.sBar->panelText(1), "2000");
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(view->focusedRecord(), 0);
+        EXPECT_EQ(frm.spList.currentRecord(), 0);
+    }
+}
+
+TEST_F(ListWindow, CtrlASelectsTheWholeResultAndTheTransferTakesItAll) {
+    addRows(2000);
+    TfrmlstTest frm(true);
+    grid::DataGridView* view = frm.grdListDBTableView1;
+    ASSERT_FALSE(frm.spList.isReadComplete());
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(frm.spList.isReadComplete());
+    EXPECT_EQ(view->selectedRowCount(), 2000);
+    QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(frm.csSubList.recordCount(), 2000);
+    EXPECT_EQ(frm.csSubList.value(1999, 1).toString(), "k2000");
+    EXPECT_EQ(frm.pBar->maximum(), 2000);
+
+    // With single selection Ctrl+A selects nothing more and reads nothing more.
+    TfrmlstTest one(false);
+    QTest::keyClick(one.grdListDBTableView1, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(one.grdListDBTableView1->selectedRowCount(), 1);
+    EXPECT_FALSE(one.spList.isReadComplete());
+}
+
+TEST_F(ListWindow, SearchesOnAResultStillBeingRead) {
+    addRows(2000);
+    {
+        // The incremental search goes through the whole result.
+        TfrmlstTest frm(false);
+        ASSERT_FALSE(frm.spList.isReadComplete());
+        QTest::keyClicks(frm.grdListDBTableView1, "K19");
+        EXPECT_EQ(frm.grdListDBTableView1->focusedRecord(), 1899); // "k1900"
+        EXPECT_EQ(frm.spList.currentText(u"KOD"), "k1900");
+    }
+    {
+        // A search drops what is left of the result before it.
+        TfrmlstTest frm(false);
+        ASSERT_FALSE(frm.spList.isReadComplete());
+        const quint64 statements = dmdPrj->ConnMain.statementCount();
+        search(&frm, "cd");
+        EXPECT_EQ(dmdPrj->ConnMain.statementCount(), statements + 2); // refresh and call
+        EXPECT_EQ(frm.sBar->panelText(1), "1");
+        QSignalSpy loaded(&frm.spList, &grid::DataSet::recordsLoaded);
+        QSignalSpy finished(&frm.spList, &grid::ProcDataSet::readFinished);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(loaded.count(), 0);
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_EQ(frm.spList.recordCount(), 1);
+        EXPECT_EQ(frm.sBar->panelText(1), "1");
+
+        // A search with a long result reads it as it goes, and counts it at its end.
+        search(&frm, "");
+        EXPECT_EQ(frm.sBar->panelText(0), "Gösterilen Kayıt Sayısı");
+        EXPECT_EQ(frm.sBar->panelText(1), "");
+        ASSERT_TRUE(readToTheEnd(&frm));
+        EXPECT_EQ(frm.sBar->panelText(1), "2000");
+    }
+}
+
+TEST_F(ListWindow, TransferWhileTheRestIsRead) {
+    addRows(2000);
+    TfrmlstTest frm(true);
+    grid::DataGridView* view = frm.grdListDBTableView1;
+    ASSERT_FALSE(frm.spList.isReadComplete());
+    view->selectionModel()->select(
+        QItemSelection(view->model()->index(0, 0), view->model()->index(2, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(subListIds(&frm), (std::vector<qlonglong>{1, 2, 3}));
+    EXPECT_EQ(frm.spList.currentRecord(), 2);
+    // The rows went on coming in while the transfer let events run.
+    EXPECT_GT(frm.spList.loadedCount(), grid::ProcDataSet::kFirstRows);
+    ASSERT_TRUE(readToTheEnd(&frm));
+    EXPECT_EQ(frm.sBar->panelText(1), "2000");
+    EXPECT_EQ(frm.spList.currentRecord(), 2);
+}
+
+TEST_F(ListWindow, AFailureInTheRestOfTheRowsIsReportedAsTheOpeningsWouldBe) {
+    addRows(2000);
+    {
+        // In a search: its message, an empty list and the status bar as before the search.
+        TfrmlstTest frm(false);
+        search(&frm, "cd");
+        search(&frm, "late");
+        EXPECT_TRUE(frm.spList.isActive());
+        EXPECT_TRUE(messages.shown.empty());
+        ASSERT_TRUE(readToTheEnd(&frm));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Information);
+        EXPECT_TRUE(messages.shown[0].text.startsWith("Parametre Hatalı\r\n"));
+        EXPECT_TRUE(messages.shown[0].text.contains("integer overflow"))
+            << messages.shown[0].text.toStdString();
+        EXPECT_FALSE(frm.spList.isActive());
+        EXPECT_EQ(frm.grdListDBTableView1->model()->rowCount(), 0);
+        EXPECT_EQ(frm.sBar->panelText(0), "Gösterilen Kayıt Sayısı");
+        EXPECT_EQ(frm.sBar->panelText(1), "1");
+        EXPECT_EQ(box(&frm, "KOD")->text(), "late");
+    }
+    messages.shown.clear();
+    {
+        // At the window's creation: the default error message, and the status bar as designed.
+        execSql(folder.databasePath(),
+                {"UPDATE SYS_PROCEDURES SET BODY = REPLACE(BODY, '@KOD = ''late'' AND ID', 'ID') "
+                 "WHERE NAME = 'SP_TEST_LIST'"});
+        dmdPrj->ConnMain.close(); // the procedure as it is now
+        TfrmlstTest frm(false);
+        EXPECT_TRUE(messages.shown.empty());
+        ASSERT_TRUE(readToTheEnd(&frm));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+        EXPECT_TRUE(messages.shown[0].text.contains("integer overflow"))
+            << messages.shown[0].text.toStdString();
+        EXPECT_FALSE(frm.spList.isActive());
+        EXPECT_EQ(frm.grdListDBTableView1->model()->rowCount(), 0);
+        EXPECT_EQ(frm.sBar->panelText(0), "Kayıt Sayısı");
+        EXPECT_EQ(frm.sBar->panelText(1), "");
+    }
 }
 
 TEST_F(ListWindow, PinnedToTheTopLeftCorner) {

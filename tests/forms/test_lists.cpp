@@ -185,14 +185,16 @@ TEST_P(ArticleList, SearchBoxesFollowTheProcedureParameters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.removed.join(' ').toStdString());
         removeParams(c.removed);
-        auto frm = articleList();
-        const QList<QLineEdit*> boxes = frm->SearchBoxes();
-        ASSERT_EQ(boxes.size(), static_cast<qsizetype>(c.boxes.size()));
-        for (size_t i = 0; i < c.boxes.size(); ++i) {
-            EXPECT_EQ(boxes[i]->objectName(), c.boxes[i].name);
-            EXPECT_EQ(boxes[i]->geometry(), QRect(c.boxes[i].left, 6, c.boxes[i].width, 19));
-            EXPECT_EQ(boxes[i]->font().pixelSize(), 9);
-        }
+        {
+            auto frm = articleList();
+            const QList<QLineEdit*> boxes = frm->SearchBoxes();
+            ASSERT_EQ(boxes.size(), static_cast<qsizetype>(c.boxes.size()));
+            for (size_t i = 0; i < c.boxes.size(); ++i) {
+                EXPECT_EQ(boxes[i]->objectName(), c.boxes[i].name);
+                EXPECT_EQ(boxes[i]->geometry(), QRect(c.boxes[i].left, 6, c.boxes[i].width, 19));
+                EXPECT_EQ(boxes[i]->font().pixelSize(), 9);
+            }
+        } // closed before the declaration is put back
         folder.execSql({"DELETE FROM SYS_PROCEDURE_PARAMS",
                         "INSERT INTO SYS_PROCEDURE_PARAMS SELECT * FROM SAVED_PARAMS"},
                        {"DROP FUNCTION sp_stok_main_el_terminali_browse",
@@ -365,8 +367,10 @@ class ArticleListFromMainWindow : public MainWindowTest,
 INSTANTIATE_TEST_SUITE_P(Backends, ArticleListFromMainWindow, allDbBackends(), dbBackendName);
 
 TEST_P(ArticleListFromMainWindow, F10HandsTheChosenArticleToTheScanRoad) {
-    enum Action { OkOnArticle, Kapat, Esc, OkOnEmptyList };
-    for (Action action : {OkOnArticle, Kapat, Esc, OkOnEmptyList}) {
+    // The first list of the run brings 100 articles with its first rows; a later one all 302,
+    // the rest of them read after its window shows.
+    enum Action { OkOnArticle, Kapat, Esc, OkOnEmptyList, OkWhileReading };
+    for (Action action : {OkOnArticle, Kapat, Esc, OkOnEmptyList, OkWhileReading}) {
         SCOPED_TRACE(action);
         // Each text that the hidden identifier box takes, and whether the list still existed.
         std::vector<std::pair<QString, bool>> ids;
@@ -381,6 +385,10 @@ TEST_P(ArticleListFromMainWindow, F10HandsTheChosenArticleToTheScanRoad) {
             seen = true;
             switch (action) {
             case OkOnArticle:
+                QTest::keyClick(lst->grdListDBTableView1, Qt::Key_Return);
+                break;
+            case OkWhileReading:
+                EXPECT_FALSE(lst->spList.isReadComplete());
                 QTest::keyClick(lst->grdListDBTableView1, Qt::Key_Return);
                 break;
             case Kapat:
@@ -408,7 +416,7 @@ TEST_P(ArticleListFromMainWindow, F10HandsTheChosenArticleToTheScanRoad) {
         EXPECT_EQ(frm->focusWidget(), frm->ui->edtBarkod);
         EXPECT_EQ(frm->ui->edtBarkod->selectedText(), frm->ui->edtBarkod->text());
         const QByteArray label = takePort();
-        if (action != OkOnArticle) {
+        if (action != OkOnArticle && action != OkWhileReading) {
             EXPECT_TRUE(ids.empty());
             EXPECT_TRUE(label.isEmpty());
             EXPECT_EQ(frm->ui->edtBarkod->text(), "abc");
