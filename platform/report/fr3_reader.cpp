@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <mutex>
 #include <optional>
 
 namespace report {
@@ -772,18 +774,19 @@ void dropDeltas(XmlNode& node) {
             c.end());
 }
 
-XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth);
+XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth, bool& otherFiles);
 
-XmlNode resolveInherited(XmlNode root, const QString& fileName, int depth) {
+XmlNode resolveInherited(XmlNode root, const QString& fileName, int depth, bool& otherFiles) {
     const QString parentName = string(root, u"ParentReport");
     if (depth < kMaxParentDepth && !parentName.isEmpty()) {
         const QString path = QDir::isAbsolutePath(parentName)
                                  ? parentName
                                  : QFileInfo(fileName).dir().filePath(parentName);
         QFile file(path);
+        otherFiles = true;
         if (QFileInfo(path) != QFileInfo(fileName) && file.open(QIODevice::ReadOnly) &&
             file.size() <= kMaxFileSize) {
-            XmlNode parent = loadTree(file.readAll(), path, depth + 1);
+            XmlNode parent = loadTree(file.readAll(), path, depth + 1, otherFiles);
             applyDelta(parent, root);
             return parent;
         }
@@ -793,10 +796,10 @@ XmlNode resolveInherited(XmlNode root, const QString& fileName, int depth) {
     return root;
 }
 
-XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth) {
+XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth, bool& otherFiles) {
     XmlNode root = detail::parseXml(detail::decodeTemplateText(bytes, fileName), fileName);
     if (root.name == QLatin1String("inherited"))
-        return resolveInherited(std::move(root), fileName, depth);
+        return resolveInherited(std::move(root), fileName, depth, otherFiles);
     if (root.name != QLatin1String("TfrxReport"))
         throw ReportError(fileName,
                           QStringLiteral("%1: rapor şablonu değil, beklenmeyen öğe <%2>")
@@ -804,10 +807,50 @@ XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth) {
     return root;
 }
 
+// Templates read lately, by file name and bytes: a label printer reads the same file for every
+// label, and the same bytes give the same template.
+class TemplateCache {
+  public:
+    std::shared_ptr<const Template> find(const QString& fileName, const QByteArray& bytes) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->fileName == fileName && it->bytes == bytes) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return it->read;
+            }
+        }
+        return nullptr;
+    }
+    void add(const QString& fileName, const QByteArray& bytes,
+             std::shared_ptr<const Template> read) {
+        std::lock_guard lock(mutex_);
+        entries_.push_front({fileName, bytes, std::move(read)});
+        if (entries_.size() > 8)
+            entries_.pop_back();
+    }
+
+  private:
+    struct Entry {
+        QString fileName;
+        QByteArray bytes;
+        std::shared_ptr<const Template> read;
+    };
+    std::mutex mutex_;
+    std::list<Entry> entries_;
+};
+
+TemplateCache& templateCache() {
+    static TemplateCache cache;
+    return cache;
+}
+
 } // namespace
 
-std::shared_ptr<Template> readTemplate(const QByteArray& bytes, const QString& fileName) {
-    const XmlNode root = loadTree(bytes, fileName, 0);
+std::shared_ptr<const Template> readTemplate(const QByteArray& bytes, const QString& fileName) {
+    if (auto known = templateCache().find(fileName, bytes))
+        return known;
+    bool otherFiles = false;
+    const XmlNode root = loadTree(bytes, fileName, 0, otherFiles);
     auto t = std::make_shared<Template>();
     t->fileName = fileName;
     try {
@@ -817,10 +860,13 @@ std::shared_ptr<Template> readTemplate(const QByteArray& bytes, const QString& f
     }
     if (t->pages.empty())
         throw ReportError(fileName, QStringLiteral("şablonda rapor sayfası yok"));
+    // An inherited template also depends on its parent's file.
+    if (!otherFiles)
+        templateCache().add(fileName, bytes, t);
     return t;
 }
 
-std::shared_ptr<Template> readTemplateFile(const QString& path) {
+std::shared_ptr<const Template> readTemplateFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw ReportError(path, file.error() == QFileDevice::PermissionsError

@@ -1,11 +1,12 @@
 #include "platform/report/print_target.h"
 
+#include "platform/report/pdf_writer.h"
 #include "platform/report/report.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <mutex>
 
@@ -66,12 +67,12 @@ class PdfFileTarget : public PrintTarget {
     PdfFileTarget(QString path, int resolution) : path_(std::move(path)), resolution_(resolution) {}
 
     void print(const Report& report, const QString&, int) override {
-        QPdfWriter writer(path_);
-        writer.setResolution(resolution_);
-        writer.setCreator(QStringLiteral("Pilvonex"));
-        if (report.pageCount() > 0)
-            writer.setPageLayout(pageLayout(report.pageSizeMm(0)));
-        paintPages(report, writer, resolution_, path_);
+        const QByteArray pdf = pdfDocument(report, resolution_);
+        // Written over the old bytes and cut to size: emptying a file first makes ext4 flush it.
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadWrite) || file.write(pdf) != pdf.size() ||
+            !file.resize(pdf.size()) || !file.flush())
+            throw ReportError(QStringLiteral("Yazdırılamadı: %1").arg(path_));
     }
 
   private:

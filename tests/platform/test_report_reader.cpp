@@ -21,7 +21,7 @@ const View& onlyView(const Template& t) {
     return *t.pages[0].bands[0].views[0];
 }
 
-std::shared_ptr<Template> readObjects(const QString& objects) {
+std::shared_ptr<const Template> readObjects(const QString& objects) {
     return readTemplate(labelTemplate(objects), QStringLiteral("fixture.fr3"));
 }
 

@@ -115,7 +115,9 @@ TEST(ReportRender, ShelfLabelPdfHoldsNameAndFormattedPrice) {
     EXPECT_TRUE(text.contains("1.234,50 TL")) << text.toStdString();
     const QString info = runTool("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages: +1\n"))) << info.toStdString();
-    EXPECT_TRUE(info.contains("142 x 85 pts")) << info.toStdString();
+    // 50 x 30 mm
+    EXPECT_TRUE(info.contains(QRegularExpression(R"(141\.73\d* x 85\.03\d* pts)")))
+        << info.toStdString();
 }
 
 TEST(ReportRender, DiscountLabelShowsHandlerValues) {
