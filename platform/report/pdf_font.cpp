@@ -286,8 +286,14 @@ quint16 EmbeddedFont::code(quint32 glyph, QStringView text) {
 QByteArray EmbeddedFont::descriptorEntries() const {
     const double scale = 1000.0 / unitsPerEm_;
     const auto n = [&](double v) { return QByteArray::number(std::lround(v * scale)); };
-    return "/Flags " + QByteArray::number(fixedPitch_ ? 5 : 4) + " /FontBBox [" + n(bbox_.left()) +
-           ' ' + n(bbox_.top()) + ' ' + n(bbox_.right()) + ' ' + n(bbox_.bottom()) +
+    QRect bbox = bbox_;
+    if (bbox.width() <= 1 || bbox.height() <= 1) {
+        // No 'head' table (Type 1 fonts): the glyphs drawn so far.
+        for (const Glyph& g : glyphs_)
+            bbox |= g.bounds;
+    }
+    return "/Flags " + QByteArray::number(fixedPitch_ ? 5 : 4) + " /FontBBox [" + n(bbox.left()) +
+           ' ' + n(bbox.top()) + ' ' + n(bbox.right()) + ' ' + n(bbox.bottom()) +
            "] /ItalicAngle " + QByteArray::number(italicAngle_, 'f', 2) + " /Ascent " + n(ascent_) +
            " /Descent " + n(descent_) + " /CapHeight " + n(capHeight_ > 0 ? capHeight_ : ascent_) +
            " /StemV 80";
