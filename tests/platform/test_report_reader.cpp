@@ -545,3 +545,33 @@ TEST(Fr3Reader, CorpusFilesOfSeveralGenerations) {
         EXPECT_EQ(qr.errorLevel, 1);
     }
 }
+
+TEST(Fr3Reader, TheSameBytesGiveTheTemplateReadBeforeAndChangedOnesAreReadAgain) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    write("label.fr3", labelTemplate(R"(<TfrxMemoView Name="M" Text="first"/>)"));
+    const auto a = readTemplateFile(dir.filePath("label.fr3"));
+    EXPECT_EQ(readTemplateFile(dir.filePath("label.fr3")), a); // read again, parsed once
+    write("label.fr3", labelTemplate(R"(<TfrxMemoView Name="M" Text="second"/>)"));
+    const auto b = readTemplateFile(dir.filePath("label.fr3"));
+    EXPECT_NE(b, a);
+    EXPECT_EQ(static_cast<const MemoView&>(onlyView(*b)).text, "second");
+    // The same bytes under another name are another template (pictures are found beside it).
+    QFile::copy(dir.filePath("label.fr3"), dir.filePath("copy.fr3"));
+    EXPECT_EQ(readTemplateFile(dir.filePath("copy.fr3"))->fileName, dir.filePath("copy.fr3"));
+
+    // An inherited template also follows its parent's file.
+    write("Base.fr3", R"(<TfrxReport><TfrxReportPage Name="Page1">
+<TfrxMemoView Name="M" Text="base one"/></TfrxReportPage></TfrxReport>)");
+    write("Child.fr3", R"(<inherited ParentReport="Base.fr3"/>)");
+    const auto child = readTemplateFile(dir.filePath("Child.fr3"));
+    EXPECT_EQ(static_cast<const MemoView&>(*child->pages[0].views[0]).text, "base one");
+    write("Base.fr3", R"(<TfrxReport><TfrxReportPage Name="Page1">
+<TfrxMemoView Name="M" Text="base two"/></TfrxReportPage></TfrxReport>)");
+    const auto again = readTemplateFile(dir.filePath("Child.fr3"));
+    EXPECT_EQ(static_cast<const MemoView&>(*again->pages[0].views[0]).text, "base two");
+}
