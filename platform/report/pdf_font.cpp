@@ -474,7 +474,8 @@ const QByteArray& EmbeddedFont::toUnicode() {
 
 std::shared_ptr<EmbeddedFont> embeddedFont(const QRawFont& font) {
     static std::mutex mutex;
-    static QHash<QByteArray, std::shared_ptr<EmbeddedFont>> faces;
+    // Never destroyed: the font engines behind the faces go away with the application.
+    static auto& faces = *new QHash<QByteArray, std::shared_ptr<EmbeddedFont>>;
     // One face whatever the size: family, style and the font file's own header.
     const QByteArray key = font.familyName().toUtf8() + '\n' + font.styleName().toUtf8() + '\n' +
                            QByteArray::number(font.weight()) + '\n' +

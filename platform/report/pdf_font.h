@@ -12,7 +12,7 @@ namespace report::pdf {
 
 // One font face as PDF documents embed it: the glyphs used so far, numbered from 1 in the order
 // they were first drawn, as a TrueType font program. Faces live for the whole process, so a
-// later document reuses what an earlier one built.
+// later document reuses what an earlier one built. Used from the GUI thread, as fonts are.
 class EmbeddedFont {
   public:
     explicit EmbeddedFont(const QRawFont& font);

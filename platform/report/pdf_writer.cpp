@@ -212,7 +212,8 @@ ShapedRun shapedRun(const QGlyphRun& run, const QString& text) {
 // same short texts again and again (digits, currency), so shapes are kept.
 std::shared_ptr<const ShapedText> shapedText(const QString& text, const QFont& font, bool rtl) {
     static std::mutex mutex;
-    static QHash<QString, std::shared_ptr<const ShapedText>> cache;
+    // Never destroyed: the font engines behind the shapes go away with the application.
+    static auto& cache = *new QHash<QString, std::shared_ptr<const ShapedText>>;
     const QString key = text + QChar(0) + font.toString() + QChar(0) +
                         QString::number(font.hintingPreference()) + QChar(rtl ? u'r' : u'l');
     {
