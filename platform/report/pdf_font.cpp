@@ -209,33 +209,50 @@ QByteArray trueTypeGlyph(const QPainterPath& outline, QRect* bounds, int* points
     return out;
 }
 
+namespace {
+
+// A zlib compressor set up once: setting one up takes a quarter megabyte each time.
+class Compressor {
+  public:
+    explicit Compressor(int level) { ok_ = deflateInit(&z_, level) == Z_OK; }
+    ~Compressor() {
+        if (ok_)
+            deflateEnd(&z_);
+    }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    QByteArray compress(const QByteArray& data) {
+        if (!ok_ || deflateReset(&z_) != Z_OK)
+            return {};
+        QByteArray out(static_cast<qsizetype>(deflateBound(&z_, static_cast<uLong>(data.size()))),
+                       Qt::Uninitialized);
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        z_.avail_in = static_cast<uInt>(data.size());
+        z_.next_out = reinterpret_cast<Bytef*>(out.data());
+        z_.avail_out = static_cast<uInt>(out.size());
+        if (::deflate(&z_, Z_FINISH) != Z_STREAM_END)
+            return {};
+        out.resize(static_cast<qsizetype>(z_.total_out));
+        return out;
+    }
+
+  private:
+    z_stream z_{};
+    bool ok_ = false;
+};
+
+} // namespace
+
 QByteArray deflate(const QByteArray& data, int level) {
-    // One compressor per level, kept: setting one up takes a quarter megabyte each time.
     static std::mutex mutex;
-    static std::array<std::unique_ptr<z_stream>, 10> streams;
+    static std::array<std::unique_ptr<Compressor>, 10> compressors;
     level = std::clamp(level, 1, 9);
     std::lock_guard lock(mutex);
-    auto& stream = streams[static_cast<size_t>(level)];
-    if (!stream) {
-        stream = std::make_unique<z_stream>();
-        if (deflateInit(stream.get(), level) != Z_OK) {
-            stream.reset();
-            return {};
-        }
-    } else if (deflateReset(stream.get()) != Z_OK) {
-        return {};
-    }
-    z_stream& z = *stream;
-    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size()))),
-                   Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    if (::deflate(&z, Z_FINISH) != Z_STREAM_END)
-        return {};
-    out.resize(static_cast<qsizetype>(z.total_out));
-    return out;
+    auto& compressor = compressors[static_cast<size_t>(level)];
+    if (!compressor)
+        compressor = std::make_unique<Compressor>(level);
+    return compressor->compress(data);
 }
 
 EmbeddedFont::EmbeddedFont(const QRawFont& font) : font_(font) {
