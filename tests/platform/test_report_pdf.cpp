@@ -15,7 +15,6 @@
 #include <ostream>
 
 using namespace report;
-using testsupport::haveTool;
 using testsupport::labelTemplate;
 using testsupport::MemoryDataSet;
 using testsupport::runTool;
@@ -28,11 +27,6 @@ inline std::ostream& operator<<(std::ostream& os, const QRect& r) {
 QT_END_NAMESPACE
 
 namespace {
-
-#define REQUIRE_TOOL(name)                                                                         \
-    if (!haveTool(name)) {                                                                         \
-        GTEST_SKIP() << name " is not installed";                                                  \
-    }
 
 // Picture.PropData of a PNG: a red disc on a transparent square.
 QString pngPropData() {

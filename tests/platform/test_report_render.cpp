@@ -56,11 +56,6 @@ QString pdfText(const QString& path) {
     return runTool("pdftotext", {"-layout", path, "-"});
 }
 
-#define REQUIRE_TOOL(name)                                                                         \
-    if (!haveTool(name)) {                                                                         \
-        GTEST_SKIP() << name " is not installed";                                                  \
-    }
-
 struct Label {
     MemoryDataSet data;
     Report report;
