@@ -6,6 +6,7 @@
 #include "platform/os/regional.h"
 #include "platform/print/printer_list.h"
 #include "platform/report/print_target.h"
+#include "platform/report/report.h"
 #include "printing/untLabelPrint.h"
 
 #include <QApplication>
@@ -133,6 +134,48 @@ void BM_PrintReportLabel(benchmark::State& state) {
     os::setExecutableDirOverride(QString());
     QDir::setCurrent(oldCwd);
 }
+
+// The report layer alone: the template read from its file, prepared for an article row and
+// written as a PDF file, without the database calls of the label.
+void BM_ReportLabelPdf(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("label.pdf");
+    const QString fr3 = QStringLiteral(PILVONEX_SOURCE_DIR "/demo/indirim_etiketi.fr3");
+    struct Row : report::DataSet {
+        Row() : DataSet(QStringLiteral("dsBarkod")) {}
+        int recordCount() const override { return 1; }
+        void first() override { eof_ = false; }
+        void next() override { eof_ = true; }
+        bool eof() const override { return eof_; }
+        bool hasField(const QString&) const override { return true; }
+        QString displayText(const QString& field) const override {
+            return field == QLatin1String("BARKOD")  ? QStringLiteral("8690000000012")
+                   : field == QLatin1String("FIYAT") ? QStringLiteral("1234,5")
+                                                     : QString::fromUtf8("Zeytinyağı 1 L");
+        }
+        QVariant value(const QString& field) const override {
+            return field == QLatin1String("FIYAT") ? QVariant(1234.5)
+                                                   : QVariant(displayText(field));
+        }
+        bool eof_ = false;
+    } row;
+    for (auto _ : state) {
+        report::Report r;
+        r.addDataSet(&row);
+        r.setOnGetValue([](const QString& name, QVariant& value) {
+            if (name == QLatin1String("INDIRIMLIFIYAT"))
+                value = QStringLiteral("1.080,00");
+        });
+        r.loadFromFile(fr3);
+        r.prepare();
+        r.exportPdf(pdf);
+    }
+}
+
+BENCHMARK(BM_ReportLabelPdf)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1000)
+    ->Name("BM_ReportLabelPdf/1000_labels");
 
 BENCHMARK(BM_PrintReportLabel)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_PrintReportLabel)

@@ -1,5 +1,7 @@
-// Reads arbitrary bytes as a ".fr3" template, then prepares and draws what it accepts.
+// Reads arbitrary bytes as a ".fr3" template, then prepares and draws what it accepts, as
+// pictures and as a PDF document.
 // Run: fuzz_fr3 -dict=fuzz/fr3.dict -max_total_time=30 <work dir> demo/
+#include "platform/report/pdf_writer.h"
 #include "platform/report/report.h"
 
 #include <QGuiApplication>
@@ -64,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             value = name;
     });
     r.prepare();
+    if (r.pageCount() <= 2)
+        report::pdfDocument(r, 72);
     for (int i = 0; i < std::min(r.pageCount(), 2); ++i) {
         const QSizeF mm = r.pageSizeMm(i);
         const double longest = std::max(mm.width(), mm.height());

@@ -15,10 +15,12 @@ struct BarcodeRequest {
     bool hasCheckDigit = false;  // EAN data that ends in its check digit
     bool gs1Parentheses = false; // "(01)…" application identifiers
     int errorLevel = 0;          // 2-D: 1..4, 0 for the encoder's default
+    double wideBarRatio = 2;     // codes of narrow and wide elements: wide / narrow
 };
 
-// The symbol's dark modules. 1-D: x and width in modules, y and height as fractions of the bar
-// height. Matrix symbols: everything in modules.
+// The symbol's dark modules. 1-D: x and width in modules (a narrow element is one module, a
+// wide one wideBarRatio modules), y and height as fractions of the bar height. Matrix symbols:
+// everything in modules.
 struct EncodedBarcode {
     bool ok = false;
     QString error;

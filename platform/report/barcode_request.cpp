@@ -38,6 +38,7 @@ BarcodeRequest barcodeRequest(const BarcodeView& view, const QString& data) {
     BarcodeRequest r;
     r.symbology = view.symbology;
     r.errorLevel = view.errorLevel;
+    r.wideBarRatio = view.wideBarRatio;
     const QString d = view.type == ViewType::Barcode2D ? data : data.trimmed();
     const bool calc = view.calcCheckSum;
     switch (view.symbology) {

@@ -182,7 +182,8 @@ class Engine : public NameSource {
         for (const auto& page : t_.pages) {
             if (stopped_)
                 break;
-            runReportPage(page);
+            if (!page.subreportTarget)
+                runReportPage(page);
         }
     }
 

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <mutex>
 #include <optional>
 
 namespace report {
@@ -16,14 +18,24 @@ namespace {
 
 using detail::XmlNode;
 
-constexpr double kMaxCoord = 1e6;   // px
-constexpr double kMaxPaper = 10000; // mm
+constexpr double kMaxCoord = 1e6; // px
+// No printer takes paper, or prints an object, beyond 5 metres; such a template is refused.
+constexpr double kMaxPaper = 5000; // mm
+constexpr double kMaxSize = kMaxPaper * kPxPerMm;
+constexpr int kMaxRowCount = 10000;
 constexpr int kMaxParentDepth = 4;
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
+// A size beyond the limits; readTemplate names the file.
+struct LimitExceeded {
+    QString problem;
+};
+
 // ---- attribute values -------------------------------------------------------------------
 
-std::optional<double> toNumber(const QString* s) {
+// A number with either decimal separator; with keepOverflow, a number too big for a double
+// reads as an infinity.
+std::optional<double> toNumber(const QString* s, bool keepOverflow = false) {
     if (!s)
         return std::nullopt;
     QString t = *s;
@@ -31,6 +43,8 @@ std::optional<double> toNumber(const QString* s) {
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = t.toDouble(&ok);
+    if (keepOverflow && std::isinf(v))
+        return v;
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
@@ -44,6 +58,44 @@ double number(const XmlNode& n, QStringView key, double def, double lo = -kMaxCo
 
 int integer(const XmlNode& n, QStringView key, int def, int lo, int hi) {
     return static_cast<int>(std::lround(number(n, key, def, lo, hi)));
+}
+
+// `"Memo1" nesnesinin` and the like, for errors about an element.
+QString owner(const XmlNode& n, const char* kind) {
+    const QString* name = n.attribute(u"Name");
+    const QString who = name && !name->isEmpty() ? QStringLiteral("\"%1\"").arg(*name)
+                                                 : QStringLiteral("<%1>").arg(n.name);
+    return who + QLatin1Char(' ') + QString::fromUtf8(kind);
+}
+
+[[noreturn]] void refuse(const XmlNode& n, const char* kind, QStringView key,
+                         const QString& limit) {
+    throw LimitExceeded{QStringLiteral("%1: %2 %3 değeri (%4) hiçbir yazıcının basamayacağı "
+                                       "kadar büyük (en çok %5)")
+                            .arg(detail::positionText(n.line, n.column), owner(n, kind),
+                                 key.toString(), n.attribute(key)->trimmed(), limit)};
+}
+
+// A size that no printer could take is refused; below lo it is raised to lo.
+double size(const XmlNode& n, const char* kind, QStringView key, double def, double lo,
+            double limit, const char* limitText) {
+    const auto v = toNumber(n.attribute(key), true);
+    if (!v)
+        return def;
+    if (std::fabs(*v) > limit)
+        refuse(n, kind, key, QString::fromUtf8(limitText));
+    return std::max(*v, lo);
+}
+
+// Object geometry in px.
+double extent(const XmlNode& n, const char* kind, QStringView key, double def = 0,
+              double lo = -kMaxSize) {
+    return size(n, kind, key, def, lo, kMaxSize, "5 metre");
+}
+
+// Paper measures in mm.
+double paper(const XmlNode& n, QStringView key, double def, double lo) {
+    return size(n, "sayfasının", key, def, lo, kMaxPaper, "5000 mm");
 }
 
 bool boolean(const XmlNode& n, QStringView key, bool def) {
@@ -229,8 +281,9 @@ QString dataSetAlias(const XmlNode& n) {
 void readCommon(const XmlNode& n, View& v, const Font& parentFont) {
     v.className = n.name;
     v.name = string(n, u"Name");
-    v.rect = QRectF(number(n, u"Left", 0), number(n, u"Top", 0), number(n, u"Width", 0),
-                    number(n, u"Height", 0));
+    const char* kind = "nesnesinin";
+    v.rect = QRectF(extent(n, kind, u"Left"), extent(n, kind, u"Top"), extent(n, kind, u"Width"),
+                    extent(n, kind, u"Height"));
     v.visible = boolean(n, u"Visible", true);
     v.frame = readFrame(n);
     v.fill = readFill(n);
@@ -411,6 +464,7 @@ std::unique_ptr<View> readBarcode(const XmlNode& n, const Font& parentFont) {
     b->text = string(n, u"Text");
     b->showText = boolean(n, u"ShowText", true);
     b->calcCheckSum = boolean(n, u"CalcCheckSum", false);
+    b->wideBarRatio = number(n, u"WideBarRatio", 2, 1, 10);
     return b;
 }
 
@@ -535,12 +589,20 @@ class Builder {
             else if (child.name == QLatin1String("TfrxReportPage"))
                 readPage(child);
         }
+        // A page that feeds a subreport is printed only inside it, never on its own.
+        for (auto& page : t_.pages)
+            page.subreportTarget = subreportPages_.contains(page.name, Qt::CaseInsensitive);
     }
 
   private:
-    void skip(const QString& cls) {
-        if (!t_.skippedClasses.contains(cls))
-            t_.skippedClasses << cls;
+    void skip(const XmlNode& n) {
+        if (n.name == QLatin1String("TfrxSubreport")) {
+            const QString page = string(n, u"Page");
+            if (!page.isEmpty())
+                subreportPages_ << page;
+        }
+        if (!t_.skippedClasses.contains(n.name))
+            t_.skippedClasses << n.name;
     }
 
     void readDatasets(const XmlNode& n) {
@@ -572,26 +634,29 @@ class Builder {
             if (ViewReader reader = viewReader(child.name))
                 views.push_back(reader(child, font));
             else if (child.name.startsWith(QLatin1String("Tfrx")))
-                skip(child.name);
+                skip(child);
         }
     }
 
     void readPage(const XmlNode& n) {
         Page p;
         p.name = string(n, u"Name");
-        p.paperWidth = number(n, u"PaperWidth", 210, 1, kMaxPaper);
-        p.paperHeight = number(n, u"PaperHeight", 297, 1, kMaxPaper);
-        p.leftMargin = number(n, u"LeftMargin", 10, 0, kMaxPaper);
-        p.rightMargin = number(n, u"RightMargin", 10, 0, kMaxPaper);
-        p.topMargin = number(n, u"TopMargin", 10, 0, kMaxPaper);
-        p.bottomMargin = number(n, u"BottomMargin", 10, 0, kMaxPaper);
+        p.paperWidth = paper(n, u"PaperWidth", 210, 1);
+        p.paperHeight = paper(n, u"PaperHeight", 297, 1);
+        p.leftMargin = paper(n, u"LeftMargin", 10, 0);
+        p.rightMargin = paper(n, u"RightMargin", 10, 0);
+        p.topMargin = paper(n, u"TopMargin", 10, 0);
+        p.bottomMargin = paper(n, u"BottomMargin", 10, 0);
         p.landscape = string(n, u"Orientation") == QLatin1String("poLandscape");
         p.columns = integer(n, u"Columns", 1, 1, 100);
-        p.columnWidth = number(n, u"ColumnWidth", 0, 0, kMaxPaper);
+        p.columnWidth = paper(n, u"ColumnWidth", 0, 0);
         for (const auto& line : string(n, u"ColumnPositions.Text").split(QLatin1Char('\n'))) {
             const QString trimmed = line.trimmed();
-            if (auto v = toNumber(&trimmed))
-                p.columnPositions.push_back(std::clamp(*v, 0.0, kMaxPaper));
+            if (auto v = toNumber(&trimmed, true)) {
+                if (std::fabs(*v) > kMaxPaper)
+                    refuse(n, "sayfasının", u"ColumnPositions.Text", QStringLiteral("5000 mm"));
+                p.columnPositions.push_back(std::max(*v, 0.0));
+            }
         }
         p.dataSetName = dataSetAlias(n);
         p.titleBeforeHeader = boolean(n, u"TitleBeforeHeader", true);
@@ -606,7 +671,7 @@ class Builder {
             } else if (ViewReader reader = viewReader(child.name)) {
                 p.views.push_back(reader(child, p.font));
             } else if (child.name.startsWith(QLatin1String("Tfrx"))) {
-                skip(child.name);
+                skip(child);
             }
         }
         t_.pages.push_back(std::move(p));
@@ -617,14 +682,16 @@ class Builder {
         b.type = type;
         b.className = n.name;
         b.name = string(n, u"Name");
-        b.rect = QRectF(number(n, u"Left", 0), number(n, u"Top", 0), number(n, u"Width", 0),
-                        number(n, u"Height", 0, 0, kMaxCoord));
+        const char* kind = "bandının";
+        b.rect = QRectF(extent(n, kind, u"Left"), extent(n, kind, u"Top"),
+                        extent(n, kind, u"Width"), extent(n, kind, u"Height", 0, 0));
         b.visible = boolean(n, u"Visible", true);
         b.dataSetName = dataSetAlias(n);
-        b.rowCount = integer(n, u"RowCount", 0, 0, 10000);
+        b.rowCount =
+            static_cast<int>(std::lround(size(n, kind, u"RowCount", 0, 0, kMaxRowCount, "10000")));
         b.columns = integer(n, u"Columns", 1, 1, 100);
-        b.columnWidth = number(n, u"ColumnWidth", 0, 0, kMaxCoord);
-        b.columnGap = number(n, u"ColumnGap", 0, 0, kMaxCoord);
+        b.columnWidth = extent(n, kind, u"ColumnWidth", 0, 0);
+        b.columnGap = extent(n, kind, u"ColumnGap", 0, 0);
         b.childName = string(n, u"Child");
         b.startNewPage = boolean(n, u"StartNewPage", false);
         b.printOnFirstPage = boolean(n, u"PrintOnFirstPage", true);
@@ -638,6 +705,7 @@ class Builder {
     }
 
     Template& t_;
+    QStringList subreportPages_;
 };
 
 // ---- inherited reports --------------------------------------------------------------------
@@ -706,18 +774,19 @@ void dropDeltas(XmlNode& node) {
             c.end());
 }
 
-XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth);
+XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth, bool& otherFiles);
 
-XmlNode resolveInherited(XmlNode root, const QString& fileName, int depth) {
+XmlNode resolveInherited(XmlNode root, const QString& fileName, int depth, bool& otherFiles) {
     const QString parentName = string(root, u"ParentReport");
     if (depth < kMaxParentDepth && !parentName.isEmpty()) {
         const QString path = QDir::isAbsolutePath(parentName)
                                  ? parentName
                                  : QFileInfo(fileName).dir().filePath(parentName);
         QFile file(path);
+        otherFiles = true;
         if (QFileInfo(path) != QFileInfo(fileName) && file.open(QIODevice::ReadOnly) &&
             file.size() <= kMaxFileSize) {
-            XmlNode parent = loadTree(file.readAll(), path, depth + 1);
+            XmlNode parent = loadTree(file.readAll(), path, depth + 1, otherFiles);
             applyDelta(parent, root);
             return parent;
         }
@@ -727,35 +796,89 @@ XmlNode resolveInherited(XmlNode root, const QString& fileName, int depth) {
     return root;
 }
 
-XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth) {
-    XmlNode root = detail::parseXml(detail::decodeTemplateText(bytes), fileName);
+XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth, bool& otherFiles) {
+    XmlNode root = detail::parseXml(detail::decodeTemplateText(bytes, fileName), fileName);
     if (root.name == QLatin1String("inherited"))
-        return resolveInherited(std::move(root), fileName, depth);
+        return resolveInherited(std::move(root), fileName, depth, otherFiles);
     if (root.name != QLatin1String("TfrxReport"))
-        throw ReportError(
-            fileName, QStringLiteral("rapor şablonu değil (kök öğe <%1>)").arg(root.name));
+        throw ReportError(fileName,
+                          QStringLiteral("%1: rapor şablonu değil, beklenmeyen öğe <%2>")
+                              .arg(detail::positionText(root.line, root.column), root.name));
     return root;
+}
+
+// Templates read lately, by file name and bytes: a label printer reads the same file for every
+// label, and the same bytes give the same template.
+class TemplateCache {
+  public:
+    std::shared_ptr<const Template> find(const QString& fileName, const QByteArray& bytes) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->fileName == fileName && it->bytes == bytes) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return it->read;
+            }
+        }
+        return nullptr;
+    }
+    void add(const QString& fileName, const QByteArray& bytes,
+             std::shared_ptr<const Template> read) {
+        std::lock_guard lock(mutex_);
+        entries_.push_front({fileName, bytes, std::move(read)});
+        if (entries_.size() > 8)
+            entries_.pop_back();
+    }
+
+  private:
+    struct Entry {
+        QString fileName;
+        QByteArray bytes;
+        std::shared_ptr<const Template> read;
+    };
+    std::mutex mutex_;
+    std::list<Entry> entries_;
+};
+
+TemplateCache& templateCache() {
+    static TemplateCache cache;
+    return cache;
 }
 
 } // namespace
 
-std::shared_ptr<Template> readTemplate(const QByteArray& bytes, const QString& fileName) {
-    const XmlNode root = loadTree(bytes, fileName, 0);
+std::shared_ptr<const Template> readTemplate(const QByteArray& bytes, const QString& fileName) {
+    if (auto known = templateCache().find(fileName, bytes))
+        return known;
+    bool otherFiles = false;
+    const XmlNode root = loadTree(bytes, fileName, 0, otherFiles);
     auto t = std::make_shared<Template>();
     t->fileName = fileName;
-    Builder(*t).readRoot(root);
+    try {
+        Builder(*t).readRoot(root);
+    } catch (const LimitExceeded& e) {
+        throw ReportError(fileName, e.problem);
+    }
     if (t->pages.empty())
         throw ReportError(fileName, QStringLiteral("şablonda rapor sayfası yok"));
+    // An inherited template also depends on its parent's file.
+    if (!otherFiles)
+        templateCache().add(fileName, bytes, t);
     return t;
 }
 
-std::shared_ptr<Template> readTemplateFile(const QString& path) {
+std::shared_ptr<const Template> readTemplateFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ReportError(path, QStringLiteral("dosya okunamadı: ") + file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw ReportError(path, file.error() == QFileDevice::PermissionsError
+                                    ? QStringLiteral("dosyayı okuma izni yok")
+                                    : QStringLiteral("dosya açılamadı"));
+    }
     if (file.size() > kMaxFileSize)
         throw ReportError(path, QStringLiteral("dosya çok büyük"));
-    return readTemplate(file.readAll(), path);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ReportError(path, QStringLiteral("dosya okunamadı"));
+    return readTemplate(bytes, path);
 }
 
 // ---- model helpers ------------------------------------------------------------------------

@@ -9,10 +9,11 @@ namespace report {
 
 // Reads a ".fr3" template. fileName names the file in errors; the parent of an inherited
 // report is looked up beside it. Throws ReportError when the text is not well-formed XML,
-// is not a report, or holds no report page.
-std::shared_ptr<Template> readTemplate(const QByteArray& bytes, const QString& fileName);
+// is not a report, or holds no report page. The same bytes under the same name give the
+// template read before.
+std::shared_ptr<const Template> readTemplate(const QByteArray& bytes, const QString& fileName);
 
 // Reads the file at path; throws ReportError when it cannot be read.
-std::shared_ptr<Template> readTemplateFile(const QString& path);
+std::shared_ptr<const Template> readTemplateFile(const QString& path);
 
 } // namespace report

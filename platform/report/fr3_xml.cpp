@@ -2,8 +2,13 @@
 
 #include "platform/report/report_error.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <cerrno>
+#include <iconv.h>
+#include <optional>
 
 namespace report::detail {
 namespace {
@@ -51,29 +56,14 @@ int utf8SequenceLength(const unsigned char* data, qsizetype size, qsizetype i, c
 
 constexpr int kMaxDepth = 64;
 
-} // namespace
-
-const QString* XmlNode::attribute(QStringView key) const {
-    for (const auto& [k, v] : attributes)
-        if (k == key)
-            return &v;
-    return nullptr;
+// Line and column (both from 1) of a position in the decoded text.
+QString positionIn(QStringView text, qsizetype index) {
+    const QStringView before = text.left(index);
+    const qsizetype lastBreak = before.lastIndexOf(QLatin1Char('\n'));
+    return positionText(before.count(QLatin1Char('\n')) + 1, index - lastBreak);
 }
 
-void XmlNode::setAttribute(const QString& key, const QString& value) {
-    for (auto& [k, v] : attributes) {
-        if (k == key) {
-            v = value;
-            return;
-        }
-    }
-    attributes.emplace_back(key, value);
-}
-
-QString decodeTemplateText(const QByteArray& bytes) {
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
+QString utf8OrWindows1252(QByteArrayView view) {
     {
         QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = strict.decode(view);
@@ -103,6 +93,187 @@ QString decodeTemplateText(const QByteArray& bytes) {
     return out;
 }
 
+[[noreturn]] void throwBadBytes(const QString& fileName, const QString& encoding,
+                                QStringView decodedSoFar) {
+    throw ReportError(fileName, QStringLiteral("%1: şablonda \"%2\" kodlamasına uymayan bayt var")
+                                    .arg(positionIn(decodedSoFar, decodedSoFar.size()), encoding));
+}
+
+// Decodes with Qt's converter; empty optional when Qt does not know the encoding.
+std::optional<QString> decodeWithQt(QByteArrayView view, const QByteArray& encoding,
+                                    const QString& fileName) {
+    QStringDecoder decoder(encoding.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder.decode(view);
+    if (!decoder.hasError())
+        return text;
+    // Where it went wrong: the first character put in for bytes it could not read, else once
+    // more a byte at a time.
+    for (const QChar substitute : {QChar(QChar::ReplacementCharacter), QChar(0x1A)})
+        if (const qsizetype at = text.indexOf(substitute); at >= 0)
+            throwBadBytes(fileName, QString::fromLatin1(encoding), QStringView(text).left(at));
+    QStringDecoder again(encoding.constData());
+    QString soFar;
+    for (qsizetype i = 0; i < view.size() && !again.hasError(); ++i)
+        soFar += again.decode(view.sliced(i, 1));
+    throwBadBytes(fileName, QString::fromLatin1(encoding), soFar);
+}
+
+struct IconvCloser {
+    iconv_t cd;
+    ~IconvCloser() { iconv_close(cd); }
+};
+
+// Decodes with iconv; empty optional when iconv does not know the encoding either.
+std::optional<QString> decodeWithIconv(QByteArrayView view, const QByteArray& encoding,
+                                       const QString& fileName) {
+    const iconv_t cd = iconv_open("UTF-8", encoding.constData());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    const IconvCloser closer{cd};
+    QByteArray out(view.size() * 2 + 16, Qt::Uninitialized);
+    char* in = const_cast<char*>(view.data());
+    size_t inLeft = static_cast<size_t>(view.size());
+    size_t done = 0;
+    for (;;) {
+        char* to = out.data() + done;
+        size_t outLeft = static_cast<size_t>(out.size()) - done;
+        const size_t rc = iconv(cd, inLeft > 0 ? &in : nullptr, &inLeft, &to, &outLeft);
+        done = static_cast<size_t>(to - out.data());
+        if (rc != static_cast<size_t>(-1) && inLeft == 0)
+            break;
+        if (rc == static_cast<size_t>(-1) && errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (rc == static_cast<size_t>(-1))
+            throwBadBytes(fileName, QString::fromLatin1(encoding),
+                          QString::fromUtf8(out.constData(), static_cast<qsizetype>(done)));
+    }
+    return QString::fromUtf8(out.constData(), static_cast<qsizetype>(done));
+}
+
+// The encoding named in the XML declaration at the start of the bytes, or empty.
+QByteArray declaredEncoding(QByteArrayView view) {
+    if (!view.startsWith("<?xml"))
+        return {};
+    const qsizetype end = view.first(std::min<qsizetype>(view.size(), 1024)).indexOf("?>");
+    if (end < 0)
+        return {};
+    static const QRegularExpression re(
+        QStringLiteral("\\sencoding\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
+    const auto m = re.match(QString::fromLatin1(view.first(end)));
+    if (!m.hasMatch())
+        return {};
+    return (m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2)).trimmed().toLatin1();
+}
+
+bool isWideUnicode(QStringConverter::Encoding e) {
+    return e != QStringConverter::Utf8 && e != QStringConverter::Latin1 &&
+           e != QStringConverter::System;
+}
+
+// A Turkish account of what the XML parser found wrong.
+QString xmlProblem(const QXmlStreamReader& xml) {
+    switch (xml.error()) {
+    case QXmlStreamReader::PrematureEndOfDocumentError:
+        return QStringLiteral("şablon yarıda kesilmiş, XML beklenmeden bitiyor");
+    case QXmlStreamReader::UnexpectedElementError:
+        return QStringLiteral("beklenmeyen öğe");
+    default:
+        break;
+    }
+    // The parser's own texts are English; the common ones are said in Turkish.
+    static const std::pair<const char*, const char*> known[] = {
+        {"^Opening and ending tag mismatch", "açılış ve kapanış etiketleri uyuşmuyor"},
+        {"^Attribute '(.*)' redefined", "\"%1\" özniteliği iki kez yazılmış"},
+        {"^Entity '(.*)' not declared", "tanımsız karakter varlığı (&%1;)"},
+        {"^Invalid character reference", "geçersiz karakter başvurusu"},
+        {"^Invalid XML character", "XML'de bulunamayacak bir karakter var"},
+        {"^Invalid XML name", "geçersiz öğe ya da öznitelik adı"},
+        {"^Start tag expected", "bir XML öğesi bekleniyordu"},
+        {"^XML declaration not at start", "XML bildirimi dosyanın başında değil"},
+        {"is an invalid encoding name", "XML bildirimindeki kodlama adı geçersiz"},
+        {"^Sequence '\\]\\]>' not allowed", "içerikte \"]]>\" bulunamaz"},
+        {"^Unexpected '(.*)'", "beklenmeyen karakter"},
+        {"^Expected ", "beklenmeyen karakter"},
+    };
+    const QString english = xml.errorString();
+    for (const auto& [pattern, turkish] : known) {
+        const QRegularExpression re(QString::fromLatin1(pattern));
+        const auto m = re.match(english);
+        if (!m.hasMatch())
+            continue;
+        QString text = QString::fromUtf8(turkish);
+        if (text.contains(QLatin1String("%1")))
+            text = text.arg(m.captured(1));
+        return QStringLiteral("XML düzgün değil: ") + text;
+    }
+    return QStringLiteral("XML düzgün değil");
+}
+
+} // namespace
+
+QString positionText(qint64 line, qint64 column) {
+    return QStringLiteral("satır %1, sütun %2")
+        .arg(std::max<qint64>(line, 1))
+        .arg(std::max<qint64>(column, 1));
+}
+
+const QString* XmlNode::attribute(QStringView key) const {
+    for (const auto& [k, v] : attributes)
+        if (k == key)
+            return &v;
+    return nullptr;
+}
+
+void XmlNode::setAttribute(const QString& key, const QString& value) {
+    for (auto& [k, v] : attributes) {
+        if (k == key) {
+            v = value;
+            return;
+        }
+    }
+    attributes.emplace_back(key, value);
+}
+
+QString decodeTemplateText(const QByteArray& bytes, const QString& fileName) {
+    QByteArrayView view(bytes);
+    // Byte order marks, and UTF-16/32 text that starts with '<'.
+    if (const auto detected = QStringConverter::encodingForData(view, u'<')) {
+        if (*detected == QStringConverter::Utf8) {
+            view = view.sliced(3);
+        } else {
+            QStringDecoder decoder(*detected, QStringDecoder::Flag::Stateless);
+            QString text = decoder.decode(view);
+            if (decoder.hasError())
+                throwBadBytes(fileName,
+                              QString::fromLatin1(QStringConverter::nameForEncoding(*detected)),
+                              text.left(text.indexOf(QChar::ReplacementCharacter)));
+            return text;
+        }
+    }
+    const QByteArray declared = declaredEncoding(view);
+    if (declared.isEmpty())
+        return utf8OrWindows1252(view);
+    const auto known = QStringConverter::encodingForName(declared.constData());
+    if (known && *known == QStringConverter::Utf8)
+        return utf8OrWindows1252(view);
+    if (known && isWideUnicode(*known))
+        throw ReportError(fileName,
+                          QStringLiteral("%1: şablon \"%2\" kodlamasında olduğunu bildiriyor "
+                                         "ama dosya bu kodlamada değil")
+                              .arg(positionText(1, 1), QString::fromLatin1(declared)));
+    if (auto text = decodeWithQt(view, declared, fileName))
+        return *text;
+    if (auto text = decodeWithIconv(view, declared, fileName))
+        return *text;
+    throw ReportError(fileName,
+                      QStringLiteral("%1: şablonun bildirdiği \"%2\" kodlaması bilinmiyor")
+                          .arg(positionText(1, 1), QString::fromLatin1(declared)));
+}
+
 XmlNode parseXml(const QString& text, const QString& fileName) {
     QXmlStreamReader xml(text);
     std::vector<XmlNode> stack;
@@ -112,9 +283,13 @@ XmlNode parseXml(const QString& text, const QString& fileName) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (stack.size() >= kMaxDepth)
-                throw ReportError(fileName, QStringLiteral("öğeler çok derin iç içe"));
+                throw ReportError(fileName,
+                                  QStringLiteral("%1: öğeler çok derin iç içe")
+                                      .arg(positionText(xml.lineNumber(), xml.columnNumber())));
             XmlNode node;
             node.name = xml.name().toString();
+            node.line = xml.lineNumber();
+            node.column = xml.columnNumber();
             const auto attrs = xml.attributes();
             node.attributes.reserve(attrs.size());
             for (const auto& a : attrs)
@@ -132,14 +307,10 @@ XmlNode parseXml(const QString& text, const QString& fileName) {
         }
     }
     if (!haveRoot) {
-        if (xml.hasError()) {
-            throw ReportError(fileName,
-                              QStringLiteral("geçerli bir XML değil (satır %1, sütun %2): %3")
-                                  .arg(xml.lineNumber())
-                                  .arg(xml.columnNumber())
-                                  .arg(xml.errorString()));
-        }
-        throw ReportError(fileName, QStringLiteral("geçerli bir XML değil: kök öğe yok"));
+        const QString where = positionText(xml.lineNumber(), xml.columnNumber());
+        if (xml.hasError())
+            throw ReportError(fileName, where + QStringLiteral(": ") + xmlProblem(xml));
+        throw ReportError(fileName, where + QStringLiteral(": şablonda XML öğesi yok"));
     }
     return root;
 }

@@ -11,16 +11,25 @@ struct XmlNode {
     QString name;
     std::vector<std::pair<QString, QString>> attributes;
     std::vector<XmlNode> children;
+    qint64 line = 0; // where the start tag ends, as the parser counts
+    qint64 column = 0;
 
     const QString* attribute(QStringView key) const;
     void setAttribute(const QString& key, const QString& value);
 };
 
-// Text of a template: UTF-8, with bytes that are not valid UTF-8 read as Windows-1252.
-QString decodeTemplateText(const QByteArray& bytes);
+// Text of a template. An encoding named in the XML declaration is honoured (any that Qt or
+// iconv knows), as are byte order marks and UTF-16/32 text; otherwise, and for a declared
+// UTF-8, the text is UTF-8 with bytes that are not valid UTF-8 read as Windows-1252.
+// Throws ReportError naming fileName for an unknown encoding or bytes it cannot hold.
+QString decodeTemplateText(const QByteArray& bytes, const QString& fileName);
 
 // Parses up to the end tag of the root element; text after it is ignored.
-// Throws ReportError naming fileName when the XML is not well formed.
+// Throws ReportError naming fileName, with the line and column, when the XML is not well
+// formed.
 XmlNode parseXml(const QString& text, const QString& fileName);
+
+// "satır L, sütun C"
+QString positionText(qint64 line, qint64 column);
 
 } // namespace report::detail

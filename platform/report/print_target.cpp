@@ -1,52 +1,28 @@
 #include "platform/report/print_target.h"
 
 #include "platform/print/cups_job.h"
+#include "platform/report/pdf_writer.h"
 #include "platform/report/report.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryFile>
 #include <mutex>
 
 namespace report {
 namespace {
 
-// The page as designed: its own width and height, never turned to portrait plus rotation.
-QPageLayout pageLayout(QSizeF mm) {
-    return QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                       QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
-}
-
 ReportError cannotWrite(const QString& where) {
     return ReportError(QStringLiteral("Yazdırılamadı: %1 dosyasına yazılamıyor.").arg(where));
 }
 
-// Writes every prepared page, each in its own size, into one PDF.
-void writePdf(const Report& report, QIODevice& out, int resolution, const QString& title,
-              const QString& where) {
-    QPdfWriter writer(&out);
-    writer.setResolution(resolution);
-    writer.setCreator(QStringLiteral("Pilvonex"));
-    writer.setTitle(title);
-    if (report.pageCount() > 0)
-        writer.setPageLayout(pageLayout(report.pageSizeMm(0)));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw cannotWrite(where);
-    for (int i = 0; i < report.pageCount(); ++i) {
-        if (i > 0) {
-            writer.setPageLayout(pageLayout(report.pageSizeMm(i)));
-            writer.newPage();
-        }
-        report.renderPage(i, painter, resolution);
-    }
-    painter.end();
-    // A full disk must not hand a cut PDF on as a label.
-    auto* file = qobject_cast<QFileDevice*>(&out);
-    if (file && (!file->flush() || file->error() != QFileDevice::NoError))
+// Every prepared page, each in its own size and unrotated, as one PDF written over the file's old
+// bytes and cut to size (emptying a file first makes ext4 flush it). A full disk must not hand a
+// cut PDF on as a label.
+void writePdf(const Report& report, QFileDevice& file, int resolution, const QString& where) {
+    const QByteArray pdf = pdfDocument(report, resolution);
+    if (file.write(pdf) != pdf.size() || !file.resize(pdf.size()) || !file.flush() ||
+        file.error() != QFileDevice::NoError)
         throw cannotWrite(where);
 }
 
@@ -65,7 +41,7 @@ class CupsPrinterTarget : public PrintTarget {
             throw ReportError(QStringLiteral("Yazdırılamadı: geçici dosya açılamıyor (%1).")
                                   .arg(QDir::tempPath()));
         const QString title = documentName(report);
-        writePdf(report, file, kResolution, title, file.fileName());
+        writePdf(report, file, kResolution, file.fileName());
         file.close();
         const print::JobResult job = print::submitPdfJob(
             {printerName, file.fileName(), title, report.pageSizeMm(0), std::max(copies, 1)});
@@ -83,9 +59,9 @@ class PdfFileTarget : public PrintTarget {
 
     void print(const Report& report, const QString&, int) override {
         QFile file(path_);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!file.open(QIODevice::ReadWrite))
             throw cannotWrite(path_);
-        writePdf(report, file, resolution_, documentName(report), path_);
+        writePdf(report, file, resolution_, path_);
     }
 
   private:

@@ -136,6 +136,7 @@ struct BarcodeView : View {
     QString expression;
     bool showText = true;
     bool calcCheckSum = false;
+    double wideBarRatio = 2; // wide elements, in narrow ones
     bool autoSize = true;
     double zoom = 1;
     int rotation = 0;
@@ -242,6 +243,7 @@ struct Page {
     bool titleBeforeHeader = true;
     bool printIfEmpty = true;
     bool endlessHeight = false;
+    bool subreportTarget = false; // printed only inside a subreport object
     Frame frame;
     Fill fill;
     Font font;

@@ -2,7 +2,10 @@
 
 #include <zint.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace report {
 namespace {
@@ -83,6 +86,84 @@ bool isMatrix(Symbology s) {
     }
 }
 
+// zint's wide element, in narrow ones, for the codes made of narrow and wide elements; 0 for
+// the others.
+double zintWideElement(Symbology s) {
+    switch (s) {
+    case Symbology::Interleaved2of5:
+    case Symbology::Industrial2of5:
+    case Symbology::Matrix2of5:
+    case Symbology::Itf14:
+    case Symbology::Plessey:
+    case Symbology::Pharmacode:
+    case Symbology::DeutschePostIdentcode:
+    case Symbology::DeutschePostLeitcode:
+        return 3;
+    case Symbology::Code39:
+    case Symbology::Code39Extended:
+    case Symbology::Codabar:
+    case Symbology::Msi:
+    case Symbology::Code11:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// Redraws zint's elements with the wide ones `ratio` narrow ones wide. Narrow elements stay one
+// module; elements between narrow and wide (Pharmacode's spaces) keep their width; wider ones
+// (Matrix 2 of 5's start and stop bars) keep their proportion to the wide ones. The quiet zones
+// and bearer box around the bars keep theirs.
+void applyWideBarRatio(EncodedBarcode& out, double zintWide, double ratio, bool boxed) {
+    constexpr double eps = 1e-6;
+    std::vector<double> edges;
+    for (const QRectF& r : out.bars) {
+        const bool bearer = r.width() >= out.width - eps;
+        const bool side = boxed && (r.left() < eps || r.right() > out.width - eps);
+        if (!bearer && !side) {
+            edges.push_back(r.left());
+            edges.push_back(r.right());
+        }
+    }
+    if (edges.size() < 2)
+        return;
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end(),
+                            [](double a, double b) { return std::abs(a - b) < eps; }),
+                edges.end());
+    const auto element = [&](double w) {
+        if (std::abs(w - 1) < eps)
+            return 1.0;
+        if (w > zintWide - eps)
+            return w * ratio / zintWide;
+        return w;
+    };
+    std::vector<double> moved(edges.size());
+    moved[0] = edges[0];
+    for (size_t i = 1; i < edges.size(); ++i)
+        moved[i] = moved[i - 1] + element(edges[i] - edges[i - 1]);
+    const double shift = moved.back() - edges.back();
+    const auto map = [&](double x) {
+        if (x <= edges.front() + eps)
+            return x;
+        if (x >= edges.back() - eps)
+            return x + shift;
+        const auto it = std::lower_bound(edges.begin(), edges.end(), x - eps);
+        const size_t i = static_cast<size_t>(it - edges.begin());
+        if (std::abs(edges[i] - x) < eps)
+            return moved[i];
+        const double t = (x - edges[i - 1]) / (edges[i] - edges[i - 1]);
+        return moved[i - 1] + t * (moved[i] - moved[i - 1]);
+    };
+    for (QRectF& r : out.bars) {
+        const double left = map(r.left());
+        const double right = map(r.right());
+        r.setLeft(left);
+        r.setRight(right);
+    }
+    out.width += shift;
+}
+
 struct SymbolDeleter {
     void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
 };
@@ -142,6 +223,9 @@ class ZintEncoder : public BarcodeEncoder {
                 out.bars.emplace_back(rect->x, rect->y / v.height, rect->width,
                                       rect->height / v.height);
         }
+        if (const double wide = zintWideElement(r.symbology); wide > 0 && r.wideBarRatio > 0)
+            applyWideBarRatio(out, wide, r.wideBarRatio,
+                              s->output_options & (BARCODE_BOX | BARCODE_BIND));
         out.text = QString::fromUtf8(reinterpret_cast<const char*>(s->text));
         if (r.symbology == Symbology::Code39 || r.symbology == Symbology::Code39Extended ||
             r.symbology == Symbology::Codabar) {

@@ -126,6 +126,12 @@ inline bool haveTool(const QString& name) {
     return !QStandardPaths::findExecutable(name).isEmpty();
 }
 
+// Skips the test when a command-line tool it needs is not installed.
+#define REQUIRE_TOOL(name)                                                                         \
+    if (!testsupport::haveTool(name)) {                                                            \
+        GTEST_SKIP() << name " is not installed";                                                  \
+    }
+
 // Runs a tool and returns its standard output.
 inline QString runTool(const QString& program, const QStringList& args) {
     QProcess p;

@@ -168,3 +168,40 @@ TEST(ReportLayout, GroupHeadersFollowTheirCondition) {
     EXPECT_EQ(texts,
               (QStringList{"group a", "item 1", "item 2", "end", "group b", "item 3", "end"}));
 }
+
+TEST(ReportLayout, PagesFeedingASubreportAreNotPrintedOnTheirOwn) {
+    // Page1 shows the label with a subreport box drawn from Page2; Page3 feeds a subreport that
+    // sits directly on Page1; Page4 is an ordinary second page.
+    const QByteArray xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport>
+<TfrxReportPage Name="Page1" PaperWidth="50" PaperHeight="30">
+  <TfrxMasterData Name="MD1" Top="20" Height="40" DataSetName="dsBarkod">
+    <TfrxMemoView Name="M1" Width="100" Height="10" Text="label [dsBarkod.&#34;X&#34;]"/>
+    <TfrxSubreport Name="Sub1" Top="10" Width="100" Height="20" Page="Page2"/>
+  </TfrxMasterData>
+  <TfrxSubreport Name="Sub2" Top="80" Width="100" Height="20" Page="PAGE3"/>
+</TfrxReportPage>
+<TfrxReportPage Name="Page2">
+  <TfrxMasterData Name="MD2" Top="20" Height="10" DataSetName="dsBarkod">
+    <TfrxMemoView Name="M2" Width="100" Height="10" Text="row [dsBarkod.&#34;X&#34;]"/>
+  </TfrxMasterData>
+</TfrxReportPage>
+<TfrxReportPage Name="Page3">
+  <TfrxMemoView Name="M3" Width="100" Height="10" Text="nested"/>
+</TfrxReportPage>
+<TfrxReportPage Name="Page4" PaperWidth="50" PaperHeight="30">
+  <TfrxMemoView Name="M4" Width="100" Height="10" Text="back"/>
+</TfrxReportPage>
+</TfrxReport>)";
+    MemoryDataSet ds("dsBarkod", {"X"}, {{7}});
+    Report r;
+    r.addDataSet(&ds);
+    r.loadFromData(xml, "subreport.fr3");
+    r.prepare();
+    ASSERT_EQ(r.pageCount(), 2);
+    QStringList texts;
+    for (const auto& p : placedMemos(r))
+        texts << QString::number(p.page) + ":" + p.text;
+    EXPECT_EQ(texts, (QStringList{"0:label 7", "1:back"}));
+    EXPECT_TRUE(r.reportTemplate()->skippedClasses.contains("TfrxSubreport"));
+}

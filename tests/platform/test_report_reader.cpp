@@ -3,6 +3,7 @@
 #include "report_test_support.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ const View& onlyView(const Template& t) {
     return *t.pages[0].bands[0].views[0];
 }
 
-std::shared_ptr<Template> readObjects(const QString& objects) {
+std::shared_ptr<const Template> readObjects(const QString& objects) {
     return readTemplate(labelTemplate(objects), QStringLiteral("fixture.fr3"));
 }
 
@@ -88,10 +89,10 @@ TEST(Fr3Reader, AttributeValues) {
              EXPECT_DOUBLE_EQ(m.rect.width(), 10);
              EXPECT_NEAR(m.rect.height(), 0, 1e-12);
          }},
-        {R"(Left="abc" Width="1e400")",
+        {R"(Left="abc" Width="18897")",
          [](const MemoView& m) {
-             EXPECT_DOUBLE_EQ(m.rect.left(), 0); // unreadable: the default
-             EXPECT_DOUBLE_EQ(m.rect.width(), 0);
+             EXPECT_DOUBLE_EQ(m.rect.left(), 0);      // unreadable: the default
+             EXPECT_DOUBLE_EQ(m.rect.width(), 18897); // just under 5 m
          }},
         {R"(Font.Color="255" Fill.BackColor="16777215" Frame.Color="536870911" Frame.Typ="9")",
          [](const MemoView& m) {
@@ -212,22 +213,33 @@ TEST(Fr3Reader, InvalidUtf8IsReadAsWindows1252) {
     EXPECT_EQ(t->printerName, QString::fromUtf8("Padrão €"));
 }
 
-TEST(Fr3Reader, ErrorsNameTheFileAndTheProblem) {
+TEST(Fr3Reader, ErrorsNameTheFileTheProblemAndWhereInTurkish) {
     const struct {
         const char* name;
         QByteArray bytes;
         const char* problem;
     } rows[] = {
-        {"broken.fr3", "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage></TfrxReport>",
-         "geçerli bir XML değil"},
-        {"truncated.fr3", "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"P\">",
-         "geçerli bir XML değil"},
-        {"empty.fr3", "", "geçerli bir XML değil"},
-        {"text.fr3", "[Form5.TfrxObjectInspector]\nSplit1=94\n", "geçerli bir XML değil"},
+        {"broken.fr3", "<?xml version=\"1.0\"?>\n<TfrxReport>\n<TfrxReportPage></TfrxReport>",
+         "satır 3, sütun 29: XML düzgün değil: açılış ve kapanış etiketleri uyuşmuyor"},
+        {"truncated.fr3", "<?xml version=\"1.0\"?><TfrxReport>\n<TfrxReportPage Name=\"P\">",
+         "satır 2, sütun 25: şablon yarıda kesilmiş, XML beklenmeden bitiyor"},
+        {"cut.fr3", "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"P",
+         "şablon yarıda kesilmiş"},
+        {"empty.fr3", "", "satır 1, sütun 1: şablon yarıda kesilmiş"},
+        {"text.fr3", "[Form5.TfrxObjectInspector]\nSplit1=94\n",
+         "satır 1, sütun 1: XML düzgün değil: bir XML öğesi bekleniyordu"},
+        {"twice.fr3", "<TfrxReport>\n <TfrxReportPage Name=\"a\" Name=\"b\"/></TfrxReport>",
+         "satır 2, sütun 36: XML düzgün değil: \"Name\" özniteliği iki kez yazılmış"},
+        {"entity.fr3", "<TfrxReport><TfrxReportPage Name=\"&nbsp;\"/></TfrxReport>",
+         "XML düzgün değil: tanımsız karakter varlığı (&nbsp;)"},
+        {"quote.fr3", "<TfrxReport><TfrxReportPage Name=P/></TfrxReport>",
+         "satır 1, sütun 34: XML düzgün değil"},
         {"nopage.fr3", "<?xml version=\"1.0\"?><TfrxReport><TfrxDataPage Name=\"D\"/></TfrxReport>",
          "rapor sayfası yok"},
-        {"dialog.fr3", "<TfrxReport><TfrxDialogPage Name=\"D\"/></TfrxReport>", "rapor sayfası yok"},
-        {"other.fr3", "<?xml version=\"1.0\"?><html><body/></html>", "rapor şablonu değil"},
+        {"dialog.fr3", "<TfrxReport><TfrxDialogPage Name=\"D\"/></TfrxReport>",
+         "rapor sayfası yok"},
+        {"other.fr3", "<?xml version=\"1.0\"?>\n<html><body/></html>",
+         "satır 2, sütun 6: rapor şablonu değil, beklenmeyen öğe <html>"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -235,10 +247,174 @@ TEST(Fr3Reader, ErrorsNameTheFileAndTheProblem) {
             readTemplate(row.bytes, QString::fromUtf8(row.name));
             ADD_FAILURE() << "no error";
         } catch (const ReportError& e) {
-            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(row.name))) << e.what();
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(row.name) + ": ")) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(row.problem))) << e.what();
+            // No English parser text reaches the operator.
+            for (const char* english : {"mismatch", "Premature", "expected", "Expected",
+                                        "redefined", "declared", "Unexpected"})
+                EXPECT_FALSE(e.message().contains(QLatin1String(english))) << e.what();
+        }
+    }
+}
+
+TEST(Fr3Reader, FileErrorsInTurkish) {
+    QTemporaryDir dir;
+    try {
+        readTemplateFile(dir.filePath("absent.fr3"));
+        ADD_FAILURE() << "no error";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(e.message(), dir.filePath("absent.fr3") + ": dosya açılamadı");
+    }
+}
+
+// A memo naming the article in a template declaring `encoding`, its text in those bytes.
+QByteArray encodedTemplate(const QByteArray& encoding, const QByteArray& name) {
+    return "<?xml version=\"1.0\" encoding=\"" + encoding +
+           "\" standalone=\"no\"?>\n<TfrxReport>\n<TfrxReportPage Name=\"P\">\n"
+           "<TfrxMemoView Name=\"M\" Text=\"" +
+           name + "\"/>\n</TfrxReportPage>\n</TfrxReport>\n";
+}
+
+QString memoText(const Template& t) {
+    return static_cast<const MemoView&>(*t.pages[0].views[0]).text;
+}
+
+TEST(Fr3Reader, DeclaredEncodingIsHonoured) {
+    const struct {
+        QByteArray encoding;
+        QByteArray bytes;
+        const char* text;
+    } rows[] = {
+        {"windows-1251", "\xCC\xEE\xEB\xEE\xEA\xEE", "Молоко"},
+        {"windows-1254",
+         "\xDE\xDD"
+         "e\xF0"
+         "er \xDC\xE7",
+         "Şİeğer Üç"},
+        {"iso-8859-9",
+         "\xE7"
+         "ay \xFD\xFEIK",
+         "çay ışIK"},
+        {"ISO-8859-9",
+         "\xDE"
+         "EKER",
+         "ŞEKER"},
+        {"cp1254", "\xFE", "ş"},
+        {"koi8-r", "\xED\xCF\xCC\xCF\xCB\xCF", "Молоко"},
+        {"ibm857", "\x9F\x8D", "şı"},
+        {"windows-1252", "caf\xE9 \x80", "café €"},
+        // A declared UTF-8 that is not keeps today's rule.
+        {"utf-8", "Padr\xE3o", "Padrão"},
+        {"UTF-8", "Çay", "Çay"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.encoding.toStdString());
+        const auto t = readTemplate(encodedTemplate(row.encoding, row.bytes), "enc.fr3");
+        EXPECT_EQ(memoText(*t), QString::fromUtf8(row.text));
+    }
+}
+
+TEST(Fr3Reader, Utf16TemplatesAreRead) {
+    const QString xml = QString::fromUtf8(encodedTemplate("UTF-16", "Şeker Ğ"));
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        const auto t = readTemplate(encoder.encode(xml), "wide.fr3");
+        EXPECT_EQ(memoText(*t), QString::fromUtf8("Şeker Ğ"));
+    }
+    QStringEncoder noBom(QStringConverter::Utf16LE);
+    EXPECT_EQ(memoText(*readTemplate(noBom.encode(xml), "wide.fr3")), QString::fromUtf8("Şeker Ğ"));
+}
+
+TEST(Fr3Reader, UnknownOrBrokenEncodingIsRefusedInTurkish) {
+    const struct {
+        QByteArray encoding;
+        QByteArray bytes;
+        const char* problem;
+    } rows[] = {
+        {"x-pilvonex-42", "abc",
+         "satır 1, sütun 1: şablonun bildirdiği \"x-pilvonex-42\" kodlaması bilinmiyor"},
+        {"utf 8", "abc",
+         "satır 1, sütun 54: XML düzgün değil: XML bildirimindeki kodlama adı geçersiz"},
+        {"UTF-16", "abc",
+         "\"UTF-16\" kodlamasında olduğunu bildiriyor ama dosya bu kodlamada değil"},
+        // An invalid byte in a multi-byte encoding, on line 4.
+        {"Shift_JIS", "ab\x81",
+         "satır 4, sütun 32: şablonda \"Shift_JIS\" kodlamasına uymayan bayt var"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.encoding.toStdString());
+        try {
+            readTemplate(encodedTemplate(row.encoding, row.bytes), "enc.fr3");
+            ADD_FAILURE() << "no error";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.message().startsWith("enc.fr3: ")) << e.what();
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(row.problem))) << e.what();
         }
     }
+}
+
+TEST(Fr3Reader, SizesNoPrinterTakesAreRefusedNamingTheObject) {
+    const auto page = [](const QString& pageAttrs, const QString& inside = {}) {
+        return QStringLiteral("<TfrxReport><TfrxReportPage Name=\"Page1\" %1>%2"
+                              "</TfrxReportPage></TfrxReport>")
+            .arg(pageAttrs, inside)
+            .toUtf8();
+    };
+    const struct {
+        QByteArray bytes;
+        const char* problem;
+    } refused[] = {
+        {page(R"(PaperWidth="1000000")"), "\"Page1\" sayfasının PaperWidth değeri (1000000)"},
+        {page(R"(PaperHeight="5000,5")"), "\"Page1\" sayfasının PaperHeight değeri (5000,5)"},
+        {page(R"(LeftMargin="1e9")"), "\"Page1\" sayfasının LeftMargin değeri (1e9)"},
+        {page(R"(ColumnPositions.Text="0&#13;&#10;99999")"),
+         "\"Page1\" sayfasının ColumnPositions.Text"},
+        {page("", R"(<TfrxMemoView Name="memAd" Width="1e300"/>)"),
+         "\"memAd\" nesnesinin Width değeri (1e300)"},
+        {page("", R"(<TfrxMemoView Name="memAd" Height="1e400"/>)"),
+         "\"memAd\" nesnesinin Height değeri (1e400)"},
+        {page(
+             "",
+             R"(<TfrxMasterData Name="MD"><TfrxBarCodeView Name="bc" Left="-20000"/></TfrxMasterData>)"),
+         "\"bc\" nesnesinin Left değeri (-20000)"},
+        {page("", R"(<TfrxMasterData Name="MD" RowCount="1e9"/>)"),
+         "\"MD\" bandının RowCount değeri (1e9)"},
+        {page("", R"(<TfrxMasterData Name="MD" Height="40000"/>)"),
+         "\"MD\" bandının Height değeri (40000)"},
+        {page("", "<TfrxLineView Top=\"1e20\"/>"), "<TfrxLineView> nesnesinin Top değeri (1e20)"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.bytes.toStdString());
+        try {
+            readTemplate(row.bytes, "big.fr3");
+            ADD_FAILURE() << "no error";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.message().startsWith("big.fr3: satır 1, sütun")) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(row.problem))) << e.what();
+            EXPECT_TRUE(e.message().contains("hiçbir yazıcının basamayacağı")) << e.what();
+        }
+    }
+    // Just inside the limits: a 5 m roll and a band of 10,000 rows.
+    const auto t = readTemplate(page(R"(PaperWidth="5000" PaperHeight="100")",
+                                     R"(<TfrxMasterData Name="MD" RowCount="10000" Height="10"/>)"),
+                                "roll.fr3");
+    EXPECT_DOUBLE_EQ(t->pages[0].paperWidth, 5000);
+    EXPECT_EQ(t->pages[0].bands[0].rowCount, 10000);
+}
+
+TEST(Fr3Reader, RefusedTemplatePrintsNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("huge.fr3");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(labelTemplate("<TfrxMemoView Name=\"M\" Text=\"x\"/>", "dsBarkod", R"(Columns="1")")
+                .replace("PaperWidth=\"50\"", "PaperWidth=\"1000000\""));
+    f.close();
+    Report r;
+    EXPECT_THROW(r.loadFromFile(path), ReportError);
+    EXPECT_EQ(r.reportTemplate(), nullptr);
+    r.prepare();
+    EXPECT_EQ(r.pageCount(), 0);
 }
 
 TEST(Fr3Reader, ReportLoadsMissingFileAsEmptyAndThrowsForDamagedOne) {
@@ -368,4 +544,34 @@ TEST(Fr3Reader, CorpusFilesOfSeveralGenerations) {
         EXPECT_EQ(qr.text, "12345678"); // HexData, UTF-16LE
         EXPECT_EQ(qr.errorLevel, 1);
     }
+}
+
+TEST(Fr3Reader, TheSameBytesGiveTheTemplateReadBeforeAndChangedOnesAreReadAgain) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    write("label.fr3", labelTemplate(R"(<TfrxMemoView Name="M" Text="first"/>)"));
+    const auto a = readTemplateFile(dir.filePath("label.fr3"));
+    EXPECT_EQ(readTemplateFile(dir.filePath("label.fr3")), a); // read again, parsed once
+    write("label.fr3", labelTemplate(R"(<TfrxMemoView Name="M" Text="second"/>)"));
+    const auto b = readTemplateFile(dir.filePath("label.fr3"));
+    EXPECT_NE(b, a);
+    EXPECT_EQ(static_cast<const MemoView&>(onlyView(*b)).text, "second");
+    // The same bytes under another name are another template (pictures are found beside it).
+    QFile::copy(dir.filePath("label.fr3"), dir.filePath("copy.fr3"));
+    EXPECT_EQ(readTemplateFile(dir.filePath("copy.fr3"))->fileName, dir.filePath("copy.fr3"));
+
+    // An inherited template also follows its parent's file.
+    write("Base.fr3", R"(<TfrxReport><TfrxReportPage Name="Page1">
+<TfrxMemoView Name="M" Text="base one"/></TfrxReportPage></TfrxReport>)");
+    write("Child.fr3", R"(<inherited ParentReport="Base.fr3"/>)");
+    const auto child = readTemplateFile(dir.filePath("Child.fr3"));
+    EXPECT_EQ(static_cast<const MemoView&>(*child->pages[0].views[0]).text, "base one");
+    write("Base.fr3", R"(<TfrxReport><TfrxReportPage Name="Page1">
+<TfrxMemoView Name="M" Text="base two"/></TfrxReportPage></TfrxReport>)");
+    const auto again = readTemplateFile(dir.filePath("Child.fr3"));
+    EXPECT_EQ(static_cast<const MemoView&>(*again->pages[0].views[0]).text, "base two");
 }

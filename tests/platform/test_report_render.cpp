@@ -56,11 +56,6 @@ QString pdfText(const QString& path) {
     return runTool("pdftotext", {"-layout", path, "-"});
 }
 
-#define REQUIRE_TOOL(name)                                                                         \
-    if (!haveTool(name)) {                                                                         \
-        GTEST_SKIP() << name " is not installed";                                                  \
-    }
-
 struct Label {
     MemoryDataSet data;
     Report report;
@@ -115,7 +110,9 @@ TEST(ReportRender, ShelfLabelPdfHoldsNameAndFormattedPrice) {
     EXPECT_TRUE(text.contains("1.234,50 TL")) << text.toStdString();
     const QString info = runTool("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages: +1\n"))) << info.toStdString();
-    EXPECT_TRUE(info.contains("142 x 85 pts")) << info.toStdString();
+    // 50 x 30 mm
+    EXPECT_TRUE(info.contains(QRegularExpression(R"(141\.73\d* x 85\.03\d* pts)")))
+        << info.toStdString();
 }
 
 TEST(ReportRender, DiscountLabelShowsHandlerValues) {
@@ -164,6 +161,10 @@ TEST(ReportRender, SymbologiesDecodeBack) {
         {"bcCode_2_5_interleaved", "12345670", "12345670", ""},
         {"bcCode_ITF_14", "1540014128876", "15400141288763", R"(CalcCheckSum="True")"},
         {"bcCodeEAN13", "869000000001", "8690000000012", R"(CalcCheckSum="True" Rotation="90")"},
+        {"bcCode_2_5_interleaved", "12345670", "12345670", R"(WideBarRatio="3")"},
+        {"bcCode_2_5_interleaved", "12345670", "12345670", R"(WideBarRatio="2,5")"},
+        {"bcCode39", "PILVONEX", "PILVONEX", R"(WideBarRatio="3")"},
+        {"bcCodeCodabar", "A40156B", "A40156B", R"(WideBarRatio="2,5")"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.barType);
@@ -184,6 +185,83 @@ TEST(ReportRender, SymbologiesDecodeBack) {
         BarType="bcCodeQR" HexData="4D0065007200680061006200610020004400FC006E0079006100"/>)");
     EXPECT_EQ(decode(qr->report.renderToImage(0, kDpi)),
               QStringList{QString::fromUtf8("Merhaba Dünya")});
+}
+
+TEST(ReportRender, WideBarRatioSetsTheWidthOfEveryCode) {
+    // Width of the bars in narrow modules, counted by hand from each symbology's elements, for
+    // the template's WideBarRatio r (2 when absent).
+    const struct {
+        const char* barType;
+        const char* data;
+        const char* ratio; // empty: absent
+        double modules;
+        const char* extra;
+    } rows[] = {
+        // start 4n, 4 pairs of 4w + 6n, stop w + 2n: 30 + 17r
+        {"bcCode_2_5_interleaved", "12345670", "", 64, ""},
+        {"bcCode_2_5_interleaved", "12345670", "3", 81, ""},
+        {"bcCode_2_5_interleaved", "12345670", "2,5", 72.5, ""},
+        // 7 pairs: 48 + 29r, plus two quiet zones of 10 and two bearer sides of 5
+        {"bcCode_ITF_14", "1540014128876", "", 136, R"(CalcCheckSum="True")"},
+        {"bcCode_ITF_14", "1540014128876", "3", 165, R"(CalcCheckSum="True")"},
+        // start 2w + 4n, 2 digits of 2w + 8n, stop 2w + 3n: 23 + 8r
+        {"bcCode_2_5_industrial", "12", "", 39, ""},
+        {"bcCode_2_5_industrial", "12", "3", 47, ""},
+        // start and stop bars 4/3 of a wide one, 9n, 2 digits of 2w + 4n: 17 + 4r + 8r/3
+        {"bcCode_2_5_matrix", "12", "", 17 + 8 + 16 / 3.0, ""},
+        {"bcCode_2_5_matrix", "12", "3", 37, ""},
+        // *ABC*: 5 characters of 3w + 6n, 4 gaps: 34 + 15r
+        {"bcCode39", "ABC", "", 64, ""},
+        {"bcCode39", "ABC", "3", 79, ""},
+        // *+A*: 27 + 12r
+        {"bcCode39Extended", "a", "3", 63, ""},
+        // A1234B: start and stop 3w + 4n, 4 digits of 2w + 5n, 5 gaps: 33 + 14r
+        {"bcCodeCodabar", "1234", "", 61, ""},
+        {"bcCodeCodabar", "1234", "3", 75, ""},
+        // start w + n, 8 bits of w + n, stop 2n + w: 11 + 10r
+        {"bcCodeMSI", "12", "", 31, ""},
+        {"bcCodeMSI", "12", "3", 41, ""},
+        // *, 1, check digits 1 and 3, *: 5 characters of 2w + 3n, 4 gaps: 19 + 10r
+        {"bcCode11", "1", "", 39, ""},
+        {"bcCode11", "1", "3", 49, ""},
+        // 16 bits of w + n, stop 5w + 4n: 20 + 21r
+        {"bcCodePlessey", "1", "", 62, ""},
+        {"bcCodePlessey", "1", "3", 83, ""},
+        // 4 wide bars, 2 narrow ones, 5 spaces of 2: 12 + 4r
+        {"bcPharmacode", "123", "", 20, ""},
+        {"bcPharmacode", "123", "3", 24, ""},
+        // Interleaved 2 of 5 of 12 and 14 digits
+        {"bcDeutsche_Post_Identcode", "12345678901", "", 92, ""},
+        {"bcDeutsche_Post_Leitcode", "1234567890123", "3", 135, ""},
+        // Codes of 1 to 4 modules wide elements have no ratio.
+        {"bcCodeEAN13", "869000000001", "3", 95, R"(CalcCheckSum="True")"},
+        {"bcCode128", "PILVONEX", "3", 123, ""},
+        {"bcCode93", "ABC", "3", 64, ""},
+    };
+    constexpr double dpi = 480, zoom = 2, perModule = dpi / 96 * zoom;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2 ratio %3").arg(row.barType, row.data, row.ratio).toStdString());
+        const QString ratio =
+            *row.ratio ? QStringLiteral(R"(WideBarRatio="%1")").arg(row.ratio) : QString();
+        const QByteArray xml = QStringLiteral(R"(<TfrxReport>
+<TfrxReportPage Name="P" PaperWidth="100" PaperHeight="20" LeftMargin="0" TopMargin="0">
+  <TfrxBarCodeView Name="B" Left="4" Top="4" Width="10" Height="60" BarType="%1" Text="%2"
+    Zoom="2" ShowText="False" %3 %4/>
+</TfrxReportPage>
+</TfrxReport>)")
+                                   .arg(row.barType, row.data, ratio, row.extra)
+                                   .toUtf8();
+        Report r;
+        r.loadFromData(xml, "ratio.fr3");
+        r.prepare();
+        const QRect ink = inkBox(r.renderToImage(0, dpi));
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_NEAR(ink.width() / perModule, row.modules, 0.15);
+        // Auto size starts at the object's left, EAN-13 after 8 blank modules.
+        const double blank = QByteArray(row.barType) == "bcCodeEAN13" ? 8 : 0;
+        EXPECT_NEAR(ink.left(), (4 + blank * zoom) * dpi / 96, 1.5);
+    }
 }
 
 TEST(ReportRender, MemoAlignmentRotationAndFrame) {

@@ -1,0 +1,15 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace report {
+
+class Report;
+
+// The report's prepared pages as one PDF document, each page in its own width and height, drawn
+// by the same code as the screen and the printer. The fonts' glyphs are kept for the process,
+// so a document after the first one embeds them without building them again.
+QByteArray pdfDocument(const Report& report, int resolution = 600,
+                       const QString& creator = QStringLiteral("Pilvonex"));
+
+} // namespace report
