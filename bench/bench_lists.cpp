@@ -8,6 +8,7 @@
 #include "forms/untlstStok.h"
 #include "platform/grid/row_store.h"
 #include "platform/os/ansi_codec.h"
+#include "platform/os/heap.h"
 #include "platform/os/paths.h"
 #include "platform/os/regional.h"
 #include "platform/print/printer_list.h"
@@ -253,6 +254,7 @@ BENCHMARK(BM_SearchByName)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repor
 } // namespace
 
 int main(int argc, char** argv) {
+    os::keepFreedHeap(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ui::Application app(argc, argv);
     os::setRegionalSettings(os::turkishRegionalSettings());

@@ -1,6 +1,7 @@
 // Article lookup by code against the 100,000-article database.
 #include "core/dmMain.h"
 #include "core/untGeneral.h"
+#include "platform/os/heap.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,6 +33,7 @@ BENCHMARK(BM_FindStokByCode)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Rep
 } // namespace
 
 int main(int argc, char** argv) {
+    os::keepFreedHeap(); // as the program does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 //   bash scripts/with_postgres.sh build build/bench/bench_odbc
 #include "core/dmMain.h"
 #include "core/untGeneral.h"
+#include "platform/os/heap.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -66,6 +67,7 @@ BENCHMARK(BM_FindStokByCode_OdbcToSqlite)->UseManualTime()->Unit(benchmark::kMic
 } // namespace
 
 int main(int argc, char** argv) {
+    os::keepFreedHeap(); // as the program does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

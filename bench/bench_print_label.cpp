@@ -2,6 +2,7 @@
 // template, "Barkod.Txt" and the copy to the port (a file), on the 100,000-article database.
 #include "core/dmMain.h"
 #include "core/untGeneral.h"
+#include "platform/os/heap.h"
 #include "platform/os/paths.h"
 #include "platform/os/regional.h"
 #include "platform/print/printer_list.h"
@@ -186,6 +187,7 @@ BENCHMARK(BM_PrintReportLabel)
 } // namespace
 
 int main(int argc, char** argv) {
+    os::keepFreedHeap(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     os::setRegionalSettings(os::turkishRegionalSettings());

@@ -5,6 +5,7 @@
 #include "core/untGeneral.h"
 #include "forms/untMain.h"
 #include "platform/os/ansi_codec.h"
+#include "platform/os/heap.h"
 #include "platform/os/paths.h"
 #include "platform/os/regional.h"
 #include "platform/print/printer_list.h"
@@ -115,6 +116,7 @@ BENCHMARK(BM_ScanRoadToPort)->Unit(benchmark::kMillisecond)->Iterations(10000);
 } // namespace
 
 int main(int argc, char** argv) {
+    os::keepFreedHeap(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ui::Application app(argc, argv);
     os::setRegionalSettings(os::turkishRegionalSettings());

@@ -1,11 +1,13 @@
 #include "core/startup.h"
 #include "forms/untMain.h"
 #include "forms/untSettings.h"
+#include "platform/os/heap.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/translations.h"
 
 int main(int argc, char** argv) {
+    os::keepFreedHeap();
     ui::Application app(argc, argv);
     ui::installQtTranslations();
     QApplication::setApplicationDisplayName(QStringLiteral("Pilvonex"));
