@@ -6,7 +6,8 @@
 
 int main(int argc, char** argv) {
     ui::Application app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Pilvonex"));
+    // The name titles the message boxes; a display name would be appended to every caption.
+    QApplication::setApplicationName(QStringLiteral("Pilvonex"));
     try {
         TStartupHooks hooks;
         hooks.ShowSettingsDialog = ShowSettingsDialogModal;
