@@ -1,13 +1,19 @@
 #include "forms/untFrameDovrane.h"
 #include "forms/untFrameSettings.h"
+#include "forms/untSettings.h"
+#include "forms/untlstStok.h"
 #include "platform/ui/frame_bar.h"
+#include "platform/ui/key_state.h"
 #include "tests/forms/main_window_fixture.h"
 #include "ui_untMain.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -190,6 +196,115 @@ TEST_F(MainWindowTest, LocaleChangeWithEqualSeparatorsEndsTheProgram) {
     EXPECT_EQ(messages.shown[0].text, RegionalMessageText());
     EXPECT_EQ(*messages.shown[0].topLeft, QPoint(1, 100));
     EXPECT_NE(User, nullptr); // the close handler did not run
+}
+
+// Runs `handle` on the next modal window of type W, inside its modal run.
+template <typename W> void onNextModal(std::function<void(W&)> handle) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, handle] {
+        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            handle(*w);
+        }
+    });
+    timer->start(10);
+}
+
+TEST_F(MainWindowTest, ModalWindowsOpenedFromTheMainWindowStandAboveItAndGiveTheKeyboardBack) {
+    start();
+    createWindow();
+    frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2); // a printer-command label: no printer needed
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+
+    struct Seen {
+        QWindow* owner = nullptr;
+        Qt::WindowType type = Qt::Widget;
+        bool active = false;
+    };
+    const auto look = [](QWidget& w) {
+        return Seen{w.windowHandle()->transientParent(), w.windowType(),
+                    QTest::qWaitForWindowActive(&w)};
+    };
+    const auto expectOwnedByTheMainWindow = [&](const Seen& seen) {
+        EXPECT_EQ(seen.owner, frm->windowHandle());
+        EXPECT_EQ(seen.type, Qt::Dialog);
+        EXPECT_TRUE(seen.active);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frm));
+    };
+
+    {
+        SCOPED_TRACE("settings dialog");
+        frm->ui->pgMain->setCurrentIndex(1);
+        QTest::mouseClick(frm->ui->sFrameBar1->titleItem(0), Qt::LeftButton);
+        auto* frame = qobject_cast<TFrameSettings*>(frm->ui->sFrameBar1->frame(0));
+        ASSERT_NE(frame, nullptr);
+        Seen seen;
+        onNextModal<TfrmSettings>([&](TfrmSettings& d) {
+            seen = look(d);
+            d.reject();
+        });
+        QTest::mouseClick(frame->btnSettings, Qt::LeftButton);
+        expectOwnedByTheMainWindow(seen);
+        frm->ui->pgMain->setCurrentIndex(0);
+    }
+    {
+        SCOPED_TRACE("article list");
+        Seen seen;
+        onNextModal<TfrmlstStok>([&](TfrmlstStok& l) {
+            seen = look(l);
+            l.reject();
+        });
+        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+        expectOwnedByTheMainWindow(seen);
+    }
+    {
+        SCOPED_TRACE("message box");
+        ui::setMessagePresenter(nullptr); // the real box
+        Seen seen;
+        onNextModal<QMessageBox>([&](QMessageBox& b) {
+            seen = look(b);
+            b.accept();
+        });
+        QTest::keyClicks(frm->ui->edtBarkod, "yok");
+        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_Return); // "Ürün Bulunamadı.!"
+        ui::setMessagePresenter(&messages);
+        expectOwnedByTheMainWindow(seen);
+    }
+}
+
+// Without a window system to ask (offscreen), the program's own record of Esc forgets a press
+// whose release reached no window: the list closed on the press.
+TEST_F(MainWindowTest, AnEscThatClosedTheListIsNotDownForTheNextList) {
+    folder.copyDemoTemplates();
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    start({"BARKODPORT=" + folder.path("port.bin"), "PORTSENDTYPE=0"});
+    createWindow();
+    frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2);
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+
+    onNextModal<TfrmlstStok>([](TfrmlstStok& l) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&l));
+        QTest::keyPress(l.FindSearchBox(u"BARKOD"), Qt::Key_Escape); // closes the list
+    });
+    QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+    EXPECT_FALSE(ui::isKeyDown(Qt::Key_Escape));
+
+    onNextModal<TfrmlstStok>([](TfrmlstStok& l) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&l));
+        QTest::keyClick(l.grdListDBTableView1, Qt::Key_Return);
+        if (l.isVisible())
+            l.reject(); // a stopped transfer leaves the list open
+    });
+    QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+    EXPECT_TRUE(messages.shown.empty()); // no "Aktarım durdurulsun mu ?"
+    EXPECT_EQ(frm->ui->edtBarkod->text(), "ST00001");
+    EXPECT_TRUE(QFile::exists(folder.path("port.bin")));
+    QDir::setCurrent(oldCwd);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -609,10 +610,15 @@ TEST_F(SettingsDialog, StartUpGiveUpsShowTheLockedDialog) {
         messages.shown.clear();
         size_t messagesBeforeDialog = 99;
         bool locked = false;
+        bool active = false;
+        QWindow* owner = nullptr;
         QString shownConnStr;
         onNextSettingsDialog([&](TfrmSettings& d) {
             messagesBeforeDialog = messages.shown.size();
             locked = !d.ui->pnlSettings->isVisible();
+            // No main window yet: the dialog stands on its own and has the keyboard.
+            active = QTest::qWaitForWindowActive(&d);
+            owner = d.windowHandle()->transientParent();
             shownConnStr = d.ui->edtConnStr->text();
             QTest::mouseClick(d.ui->sBitBtn1, Qt::LeftButton);
         });
@@ -623,6 +629,8 @@ TEST_F(SettingsDialog, StartUpGiveUpsShowTheLockedDialog) {
         EXPECT_EQ(messages.shown[0].text, c.message);
         EXPECT_EQ(messagesBeforeDialog, 1u);
         EXPECT_TRUE(locked);
+        EXPECT_TRUE(active);
+        EXPECT_EQ(owner, nullptr);
         EXPECT_EQ(shownConnStr, stored("CONNSTR") == "<missing>" ? "" : stored("CONNSTR"));
         EXPECT_TRUE(restarts.empty());
         delete User;
