@@ -5,6 +5,7 @@
 #include "platform/ui/frame_bar.h"
 #include "platform/ui/key_state.h"
 #include "tests/forms/main_window_fixture.h"
+#include "tests/forms/next_modal.h"
 #include "ui_untMain.h"
 
 #include <QCloseEvent>
@@ -196,19 +197,6 @@ TEST_F(MainWindowTest, LocaleChangeWithEqualSeparatorsEndsTheProgram) {
     EXPECT_EQ(messages.shown[0].text, RegionalMessageText());
     EXPECT_EQ(*messages.shown[0].topLeft, QPoint(1, 100));
     EXPECT_NE(User, nullptr); // the close handler did not run
-}
-
-// Runs `handle` on the next modal window of type W, inside its modal run.
-template <typename W> void onNextModal(std::function<void(W&)> handle) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, handle] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            handle(*w);
-        }
-    });
-    timer->start(10);
 }
 
 TEST_F(MainWindowTest, ModalWindowsOpenedFromTheMainWindowStandAboveItAndGiveTheKeyboardBack) {
