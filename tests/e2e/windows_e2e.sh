@@ -115,8 +115,9 @@ prepare() {
         "$2" >"$APP/Ayarlar.ini"
 }
 start() {
-    (cd "$APP" && exec env -u LC_ALL LANG=tr_TR.UTF-8 QT_QPA_PLATFORM=xcb ./pilvonex) \
-        >>"$T/program.log" 2>&1 &
+    # No CUPS scheduler to ask (not the machine's): no printers.
+    (cd "$APP" && exec env -u LC_ALL LANG=tr_TR.UTF-8 QT_QPA_PLATFORM=xcb \
+        CUPS_SERVER="$T/no-cups" ./pilvonex) >>"$T/program.log" 2>&1 &
     PID=$!
 }
 stop() {
