@@ -222,5 +222,5 @@ void TfrmSettings::keyPressEvent(QKeyEvent* event) {
 
 void ShowSettingsDialogModal() {
     TfrmSettings dialog(nullptr);
-    dialog.exec();
+    ui::execModal(&dialog);
 }
