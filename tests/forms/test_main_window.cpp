@@ -199,13 +199,29 @@ TEST_F(MainWindowTest, LocaleChangeWithEqualSeparatorsEndsTheProgram) {
     EXPECT_NE(User, nullptr); // the close handler did not run
 }
 
-TEST_F(MainWindowTest, ModalWindowsOpenedFromTheMainWindowStandAboveItAndGiveTheKeyboardBack) {
-    start();
-    createWindow();
-    frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2); // a printer-command label: no printer needed
-    frm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+// The main window shown and active, with the demo templates in the current folder and
+// printer-command labels ("Barkod Etiketi") copied to a port file.
+class ShownMainWindow : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        folder.copyDemoTemplates();
+        oldCwd = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        start({"BARKODPORT=" + folder.path("port.bin"), "PORTSENDTYPE=0"});
+        createWindow();
+        frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2);
+        frm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+    }
+    void TearDown() override {
+        QDir::setCurrent(oldCwd);
+        MainWindowTest::TearDown();
+    }
+    QString oldCwd;
+};
 
+TEST_F(ShownMainWindow, ModalWindowsOpenedFromTheMainWindowStandAboveItAndGiveTheKeyboardBack) {
     struct Seen {
         QWindow* owner = nullptr;
         Qt::WindowType type = Qt::Widget;
@@ -264,15 +280,7 @@ TEST_F(MainWindowTest, ModalWindowsOpenedFromTheMainWindowStandAboveItAndGiveThe
 
 // Without a window system to ask (offscreen), the program's own record of Esc forgets a press
 // whose release reached no window: the list closed on the press.
-TEST_F(MainWindowTest, AnEscThatClosedTheListIsNotDownForTheNextList) {
-    folder.copyDemoTemplates();
-    const QString oldCwd = QDir::currentPath();
-    QDir::setCurrent(folder.path());
-    start({"BARKODPORT=" + folder.path("port.bin"), "PORTSENDTYPE=0"});
-    createWindow();
-    frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2);
-    frm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+TEST_F(ShownMainWindow, AnEscThatClosedTheListIsNotDownForTheNextList) {
 
     onNextModal<TfrmlstStok>([](TfrmlstStok& l) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&l));
@@ -292,7 +300,39 @@ TEST_F(MainWindowTest, AnEscThatClosedTheListIsNotDownForTheNextList) {
     EXPECT_TRUE(messages.shown.empty()); // no "Aktarım durdurulsun mu ?"
     EXPECT_EQ(frm->ui->edtBarkod->text(), "ST00001");
     EXPECT_TRUE(QFile::exists(folder.path("port.bin")));
-    QDir::setCurrent(oldCwd);
+}
+
+// The question before a row comes exactly while the window system holds Esc down, whatever
+// key events the program itself has seen.
+TEST_F(ShownMainWindow, TheTransferAsksTheWindowSystemWhetherEscIsDown) {
+    struct WindowSystemKeys : ui::KeyStateReader {
+        bool escDown = false;
+        bool isKeyDown(int key) override { return key == Qt::Key_Escape && escDown; }
+    } keys;
+    ui::setKeyStateReader(&keys);
+
+    for (bool down : {true, false}) {
+        SCOPED_TRACE(down);
+        keys.escDown = down;
+        QTest::keyPress(frm->ui->edtBarkod, Qt::Key_Escape); // seen, never released
+        QFile::remove(folder.path("port.bin"));
+        messages.shown.clear();
+        messages.answers = {ui::BoxResult::No};
+        onNextModal<TfrmlstStok>([](TfrmlstStok& l) {
+            QTest::keyClick(l.grdListDBTableView1, Qt::Key_Return);
+            if (l.isVisible())
+                l.reject();
+        });
+        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+        if (down) {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].text, "Aktarım durdurulsun mu ?");
+        } else {
+            EXPECT_TRUE(messages.shown.empty());
+        }
+        EXPECT_TRUE(QFile::exists(folder.path("port.bin"))); // No takes the row all the same
+    }
+    ui::setKeyStateReader(nullptr);
 }
 
 } // namespace
