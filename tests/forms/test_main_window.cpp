@@ -306,10 +306,11 @@ TEST_F(ShownMainWindow, AnEscThatClosedTheListIsNotDownForTheNextList) {
 // key events the program itself has seen.
 TEST_F(ShownMainWindow, TheTransferAsksTheWindowSystemWhetherEscIsDown) {
     struct WindowSystemKeys : ui::KeyStateReader {
-        bool escDown = false;
+        WindowSystemKeys() { ui::setKeyStateReader(this); }
+        ~WindowSystemKeys() override { ui::setKeyStateReader(nullptr); }
         bool isKeyDown(int key) override { return key == Qt::Key_Escape && escDown; }
+        bool escDown = false;
     } keys;
-    ui::setKeyStateReader(&keys);
 
     for (bool down : {true, false}) {
         SCOPED_TRACE(down);
@@ -332,7 +333,6 @@ TEST_F(ShownMainWindow, TheTransferAsksTheWindowSystemWhetherEscIsDown) {
         }
         EXPECT_TRUE(QFile::exists(folder.path("port.bin"))); // No takes the row all the same
     }
-    ui::setKeyStateReader(nullptr);
 }
 
 } // namespace
