@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
     os::keepFreedHeap();
     ui::Application app(argc, argv);
     ui::installQtTranslations();
-    QApplication::setApplicationDisplayName(QStringLiteral("Pilvonex"));
+    // The name titles the message boxes; a display name would be appended to every caption.
+    QApplication::setApplicationName(QStringLiteral("Pilvonex"));
     try {
         TStartupHooks hooks;
         hooks.ShowSettingsDialog = ShowSettingsDialogModal;

@@ -1,6 +1,7 @@
 #include "forms/untFrameSettings.h"
 
 #include "platform/ui/handler.h"
+#include "platform/ui/window.h"
 
 #include "forms/untSettings.h"
 
@@ -27,5 +28,5 @@ TFrameSettings::TFrameSettings(QWidget* AOwner) : QFrame(AOwner) {
 void TFrameSettings::btnSettingsClick(QObject* /*Sender*/) {
     // A fresh, locked dialog each time; releasing it closes its connection and its records.
     const auto dialog = std::make_unique<TfrmSettings>(nullptr);
-    dialog->exec();
+    ui::execModal(dialog.get());
 }

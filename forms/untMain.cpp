@@ -236,7 +236,7 @@ void TfrmMain::edtBarkodButtonClick(QObject* /*Sender*/) {
         // Freed whatever its result, also when the scan road stops with an error.
         std::unique_ptr<TfrmlstStok> frm(
             new TfrmlstStok(nullptr, false, QString(), QString(), QString()));
-        if (frm->exec() == QDialog::Accepted)
+        if (ui::execModal(frm.get()) == QDialog::Accepted)
             ui->edtStokID->setText(frm->csSubList.currentText(u"ID"));
     }
     ui->edtBarkod->selectAll();

@@ -178,7 +178,7 @@ void TfrmSettings::edtUserCodeButtonClick(QObject* /*Sender*/) {
         new TfrmlstUser(this, &ConnDB, false, QString(), QString(), QString()));
     list->SetParameters(ui->edtUserID, QStringLiteral("ID"), ui->edtUserCode,
                         QStringLiteral("USERCODE"));
-    list->exec();
+    ui::execModal(list.get());
 }
 
 void TfrmSettings::edtUserIDChange(QObject* /*Sender*/) {
@@ -222,5 +222,5 @@ void TfrmSettings::keyPressEvent(QKeyEvent* event) {
 
 void ShowSettingsDialogModal() {
     TfrmSettings dialog(nullptr);
-    dialog.exec();
+    ui::execModal(&dialog);
 }

@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -267,7 +268,7 @@ QString editConnectionString(QWidget* parent, const QString& current, bool* acce
         result = editor(parent, current, &ok);
     } else {
         ConnectionDialog dialog(current, parent);
-        ok = dialog.exec() == QDialog::Accepted;
+        ok = execModal(&dialog) == QDialog::Accepted;
         if (ok)
             result = dialog.connectionString();
     }

@@ -1,5 +1,7 @@
 #include "platform/ui/message_box.h"
 
+#include "platform/ui/window.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -44,7 +46,7 @@ class QtPresenter : public MessagePresenter {
             box.adjustSize();
             box.move(*r.topLeft);
         }
-        const int answer = box.exec();
+        const int answer = execModal(&box);
         if (r.buttons == BoxButtons::YesNo)
             return answer == QMessageBox::Yes ? BoxResult::Yes : BoxResult::No;
         return BoxResult::Ok;

@@ -1,7 +1,11 @@
 #include "platform/ui/window.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace ui {
 namespace {
@@ -22,7 +26,10 @@ class PinFilter : public QObject {
 } // namespace
 
 void makeFixedDialogWindow(QWidget* window, QSize clientSize, bool stayOnTop) {
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A dialog is of the window system's dialog type: only such a window stands above the
+    // window that owns it.
+    const Qt::WindowFlags type = qobject_cast<QDialog*>(window) ? Qt::Dialog : Qt::Window;
+    Qt::WindowFlags flags = type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
     if (stayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
@@ -33,6 +40,24 @@ void makeFixedDialogWindow(QWidget* window, QSize clientSize, bool stayOnTop) {
 void pinToTopLeft(QWidget* window) {
     window->move(0, 0);
     window->installEventFilter(new PinFilter(window));
+}
+
+int execModal(QDialog* dialog) {
+    QPointer<QWidget> owner = dialog->parentWidget() ? dialog->parentWidget()->window()
+                                                     : QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (owner == dialog)
+        owner = nullptr;
+    if (owner && !dialog->parentWidget()) {
+        dialog->winId(); // the native window, which carries its owner
+        dialog->windowHandle()->setTransientParent(owner->windowHandle());
+    }
+    const int result = dialog->exec();
+    // The window manager need not give the keyboard back when several windows close at once.
+    if (owner && owner->isVisible())
+        owner->activateWindow();
+    return result;
 }
 
 } // namespace ui

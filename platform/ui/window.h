@@ -1,6 +1,7 @@
 #pragma once
 #include <QSize>
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -12,5 +13,11 @@ void makeFixedDialogWindow(QWidget* window, QSize clientSize, bool stayOnTop);
 // Keeps the window at the top-left corner of the screen: every move is followed by a move
 // back to 0,0.
 void pinToTopLeft(QWidget* window);
+
+// Runs the dialog modally above the window it is opened from (its parent's window, else the
+// active modal window or the active window), also when that window stays on top of others;
+// when the run ends, that window is activated again and has the keyboard back, as on Windows.
+// Opened with no such window (at start-up), the dialog stands on its own.
+int execModal(QDialog* dialog);
 
 } // namespace ui

@@ -1,13 +1,20 @@
 #include "forms/untFrameDovrane.h"
 #include "forms/untFrameSettings.h"
+#include "forms/untSettings.h"
+#include "forms/untlstStok.h"
 #include "platform/ui/frame_bar.h"
+#include "platform/ui/key_state.h"
 #include "tests/forms/main_window_fixture.h"
+#include "tests/forms/next_modal.h"
 #include "ui_untMain.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -190,6 +197,142 @@ TEST_F(MainWindowTest, LocaleChangeWithEqualSeparatorsEndsTheProgram) {
     EXPECT_EQ(messages.shown[0].text, RegionalMessageText());
     EXPECT_EQ(*messages.shown[0].topLeft, QPoint(1, 100));
     EXPECT_NE(User, nullptr); // the close handler did not run
+}
+
+// The main window shown and active, with the demo templates in the current folder and
+// printer-command labels ("Barkod Etiketi") copied to a port file.
+class ShownMainWindow : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        folder.copyDemoTemplates();
+        oldCwd = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        start({"BARKODPORT=" + folder.path("port.bin"), "PORTSENDTYPE=0"});
+        createWindow();
+        frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2);
+        frm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+    }
+    void TearDown() override {
+        QDir::setCurrent(oldCwd);
+        MainWindowTest::TearDown();
+    }
+    QString oldCwd;
+};
+
+TEST_F(ShownMainWindow, ModalWindowsOpenedFromTheMainWindowStandAboveItAndGiveTheKeyboardBack) {
+    struct Seen {
+        QWindow* owner = nullptr;
+        Qt::WindowType type = Qt::Widget;
+        bool active = false;
+    };
+    const auto look = [](QWidget& w) {
+        return Seen{w.windowHandle()->transientParent(), w.windowType(),
+                    QTest::qWaitForWindowActive(&w)};
+    };
+    const auto expectOwnedByTheMainWindow = [&](const Seen& seen) {
+        EXPECT_EQ(seen.owner, frm->windowHandle());
+        EXPECT_EQ(seen.type, Qt::Dialog);
+        EXPECT_TRUE(seen.active);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frm));
+    };
+
+    {
+        SCOPED_TRACE("settings dialog");
+        frm->ui->pgMain->setCurrentIndex(1);
+        QTest::mouseClick(frm->ui->sFrameBar1->titleItem(0), Qt::LeftButton);
+        auto* frame = qobject_cast<TFrameSettings*>(frm->ui->sFrameBar1->frame(0));
+        ASSERT_NE(frame, nullptr);
+        Seen seen;
+        onNextModal<TfrmSettings>([&](TfrmSettings& d) {
+            seen = look(d);
+            d.reject();
+        });
+        QTest::mouseClick(frame->btnSettings, Qt::LeftButton);
+        expectOwnedByTheMainWindow(seen);
+        frm->ui->pgMain->setCurrentIndex(0);
+    }
+    {
+        SCOPED_TRACE("article list");
+        Seen seen;
+        onNextModal<TfrmlstStok>([&](TfrmlstStok& l) {
+            seen = look(l);
+            l.reject();
+        });
+        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+        expectOwnedByTheMainWindow(seen);
+    }
+    {
+        SCOPED_TRACE("message box");
+        ui::setMessagePresenter(nullptr); // the real box
+        Seen seen;
+        onNextModal<QMessageBox>([&](QMessageBox& b) {
+            seen = look(b);
+            b.accept();
+        });
+        QTest::keyClicks(frm->ui->edtBarkod, "yok");
+        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_Return); // "Ürün Bulunamadı.!"
+        ui::setMessagePresenter(&messages);
+        expectOwnedByTheMainWindow(seen);
+    }
+}
+
+// Without a window system to ask (offscreen), the program's own record of Esc forgets a press
+// whose release reached no window: the list closed on the press.
+TEST_F(ShownMainWindow, AnEscThatClosedTheListIsNotDownForTheNextList) {
+
+    onNextModal<TfrmlstStok>([](TfrmlstStok& l) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&l));
+        QTest::keyPress(l.FindSearchBox(u"BARKOD"), Qt::Key_Escape); // closes the list
+    });
+    QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+    EXPECT_FALSE(ui::isKeyDown(Qt::Key_Escape));
+
+    onNextModal<TfrmlstStok>([](TfrmlstStok& l) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&l));
+        QTest::keyClick(l.grdListDBTableView1, Qt::Key_Return);
+        if (l.isVisible())
+            l.reject(); // a stopped transfer leaves the list open
+    });
+    QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+    EXPECT_TRUE(messages.shown.empty()); // no "Aktarım durdurulsun mu ?"
+    EXPECT_EQ(frm->ui->edtBarkod->text(), "ST00001");
+    EXPECT_TRUE(QFile::exists(folder.path("port.bin")));
+}
+
+// The question before a row comes exactly while the window system holds Esc down, whatever
+// key events the program itself has seen.
+TEST_F(ShownMainWindow, TheTransferAsksTheWindowSystemWhetherEscIsDown) {
+    struct WindowSystemKeys : ui::KeyStateReader {
+        WindowSystemKeys() { ui::setKeyStateReader(this); }
+        ~WindowSystemKeys() override { ui::setKeyStateReader(nullptr); }
+        bool isKeyDown(int key) override { return key == Qt::Key_Escape && escDown; }
+        bool escDown = false;
+    } keys;
+
+    for (bool down : {true, false}) {
+        SCOPED_TRACE(down);
+        keys.escDown = down;
+        QTest::keyPress(frm->ui->edtBarkod, Qt::Key_Escape); // seen, never released
+        QFile::remove(folder.path("port.bin"));
+        messages.shown.clear();
+        messages.answers = {ui::BoxResult::No};
+        onNextModal<TfrmlstStok>([](TfrmlstStok& l) {
+            QTest::keyClick(l.grdListDBTableView1, Qt::Key_Return);
+            if (l.isVisible())
+                l.reject();
+        });
+        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+        if (down) {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].text, "Aktarım durdurulsun mu ?");
+        } else {
+            EXPECT_TRUE(messages.shown.empty());
+        }
+        EXPECT_TRUE(QFile::exists(folder.path("port.bin"))); // No takes the row all the same
+    }
 }
 
 } // namespace

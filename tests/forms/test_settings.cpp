@@ -6,6 +6,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/print/printer_list.h"
 #include "platform/ui/connection_dialog.h"
+#include "tests/forms/next_modal.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/sqlite_fixture.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -554,19 +556,6 @@ TEST_F(SettingsDialog, KapatAndTheCloseBoxEndTheRunWithoutWriting) {
     EXPECT_TRUE(restarts.empty());
 }
 
-// Runs `handle` on the next modal settings dialog, inside its modal run.
-void onNextSettingsDialog(std::function<void(TfrmSettings&)> handle) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, handle] {
-        if (auto* d = qobject_cast<TfrmSettings*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            handle(*d);
-        }
-    });
-    timer->start(10);
-}
-
 TEST_F(SettingsDialog, EachOpeningFromTheFrameIsLockedAndReadsTheFileAgain) {
     storeGood({{"BARKODPORT", "COM1"}});
     TFrameSettings frame;
@@ -580,10 +569,10 @@ TEST_F(SettingsDialog, EachOpeningFromTheFrameIsLockedAndReadsTheFileAgain) {
         d.ui->edtBarkodPort->setText("LPT2");
         QTest::mouseClick(d.ui->btnCancel, Qt::LeftButton);
     };
-    onNextSettingsDialog(look);
+    onNextModal<TfrmSettings>(look);
     QTest::mouseClick(frame.btnSettings, Qt::LeftButton);
     WriteIniValue("DB", "BARKODPORT", "COM2");
-    onNextSettingsDialog(look);
+    onNextModal<TfrmSettings>(look);
     QTest::mouseClick(frame.btnSettings, Qt::LeftButton);
 
     EXPECT_EQ(seen, (std::vector<std::pair<bool, QString>>{{true, "COM1"}, {true, "COM2"}}));
@@ -609,10 +598,15 @@ TEST_F(SettingsDialog, StartUpGiveUpsShowTheLockedDialog) {
         messages.shown.clear();
         size_t messagesBeforeDialog = 99;
         bool locked = false;
+        bool active = false;
+        QWindow* owner = nullptr;
         QString shownConnStr;
-        onNextSettingsDialog([&](TfrmSettings& d) {
+        onNextModal<TfrmSettings>([&](TfrmSettings& d) {
             messagesBeforeDialog = messages.shown.size();
             locked = !d.ui->pnlSettings->isVisible();
+            // No main window yet: the dialog stands on its own and has the keyboard.
+            active = QTest::qWaitForWindowActive(&d);
+            owner = d.windowHandle()->transientParent();
             shownConnStr = d.ui->edtConnStr->text();
             QTest::mouseClick(d.ui->sBitBtn1, Qt::LeftButton);
         });
@@ -623,6 +617,8 @@ TEST_F(SettingsDialog, StartUpGiveUpsShowTheLockedDialog) {
         EXPECT_EQ(messages.shown[0].text, c.message);
         EXPECT_EQ(messagesBeforeDialog, 1u);
         EXPECT_TRUE(locked);
+        EXPECT_TRUE(active);
+        EXPECT_EQ(owner, nullptr);
         EXPECT_EQ(shownConnStr, stored("CONNSTR") == "<missing>" ? "" : stored("CONNSTR"));
         EXPECT_TRUE(restarts.empty());
         delete User;
