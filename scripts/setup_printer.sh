@@ -63,6 +63,11 @@ if ! running; then
     fi
     for _ in $(seq 1 300); do
         running && break
+        # A scheduler of one's own that has ended already will not answer.
+        if [ -n "${PILVONEX_CUPSD_ROOT:-}" ] && ! kill -0 "$(cat "$PILVONEX_CUPSD_ROOT/cupsd.pid")" 2>/dev/null; then
+            tail -n 5 "$PILVONEX_CUPSD_ROOT/cupsd.out" >&2 || true
+            break
+        fi
         sleep 0.1
     done
     running || { say "the CUPS scheduler did not start"; exit 1; }

@@ -38,8 +38,10 @@ prepare)
     mkdir -p "$dir/ppd" "$dir/ssl" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" \
         "$dir/pdf" "$dir/cups-pdf-spool"
     port=""
+    # Below the range that the tests' PostgreSQL servers take theirs from (20000 and up; one
+    # that restarts keeps its port) and below the system's ephemeral ports.
     for _ in $(seq 1 50); do
-        p=$((20000 + RANDOM % 40000))
+        p=$((10000 + RANDOM % 10000))
         if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
             port=$p
             break

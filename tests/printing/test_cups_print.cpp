@@ -54,16 +54,27 @@ struct Scheduler {
     QString error; // what went wrong starting it
 
     Scheduler() {
+        // A port found free can be taken before the scheduler binds it: then a new one.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            error.clear();
+            if (start() || !skip.isEmpty())
+                return;
+            stop();
+        }
+    }
+    ~Scheduler() { stop(); }
+
+    bool start() {
         const QString src = PILVONEX_SOURCE_DIR;
         const Run prepared =
             run("bash", {src + "/tests/e2e/private_cups.sh", "prepare", dir.path()});
         if (prepared.code == 3) {
             skip = prepared.err.trimmed();
-            return;
+            return false;
         }
         if (prepared.code != 0) {
             error = prepared.err;
-            return;
+            return false;
         }
         // Before the first CUPS call of the process: this scheduler, no lpoptions default.
         qputenv("CUPS_SERVER", ("127.0.0.1:" + prepared.out.trimmed()).toUtf8());
@@ -77,15 +88,15 @@ struct Scheduler {
                     {{"PILVONEX_PDF_QUEUE", queue}, {"PILVONEX_CUPSD_ROOT", dir.path()}});
             if (set.code != 0) {
                 error = set.err;
-                return;
+                return false;
             }
         }
         const Run reject = run("cupsreject", {"Reddeden"});
         const Run disable = run("cupsdisable", {"Duraklatilmis"});
-        if (reject.code != 0 || disable.code != 0)
-            error = reject.err + disable.err;
+        error = reject.err + disable.err;
+        return reject.code == 0 && disable.code == 0;
     }
-    ~Scheduler() {
+    void stop() {
         run("bash",
             {QString(PILVONEX_SOURCE_DIR) + "/tests/e2e/private_cups.sh", "stop", dir.path()});
     }
