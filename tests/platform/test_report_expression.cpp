@@ -7,7 +7,7 @@
 
 using namespace report;
 using testsupport::labelTemplate;
-using testsupport::MemoryDataSet;
+using testsupport::MemoryRecordSource;
 using testsupport::pageTexts;
 using testsupport::turkishFormat;
 
@@ -190,8 +190,8 @@ TEST(ReportValues, MemosOfAPreparedLabel) {
 <TfrxMemoView Name="Price" Text="[dsBarkod.&#34;FIYAT&#34;] TL" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n"/>
 <TfrxMemoView Name="Discount" Text="[INDIRIMLIFIYAT]/[indirimlifiyat]/[INDIRIMTUTARI]"/>
 <TfrxMemoView Name="Line" Text="[Line#]/[Page#]/[TotalPages#] [Date]"/>)";
-    MemoryDataSet ds("dsBarkod", {"STOKADI", "FIYAT"},
-                     {{QStringLiteral("Çay"), 1234.5}, {QStringLiteral("Şeker"), 7.0}});
+    MemoryRecordSource ds("dsBarkod", {"STOKADI", "FIYAT"},
+                          {{QStringLiteral("Çay"), 1234.5}, {QStringLiteral("Şeker"), 7.0}});
     os::setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(9, 0)); });
     QStringList asked;
     Report r;
@@ -209,7 +209,7 @@ TEST(ReportValues, MemosOfAPreparedLabel) {
     ASSERT_EQ(r.pageCount(), 1);
     EXPECT_TRUE(pageTexts(r).isEmpty());
 
-    r.addDataSet(&ds);
+    r.addRecordSource(&ds);
     r.prepare();
     os::setClock({});
     ASSERT_EQ(r.pageCount(), 2); // one label per record

@@ -13,7 +13,7 @@ using testsupport::corpusDir;
 using testsupport::demoPath;
 using testsupport::haveTool;
 using testsupport::labelTemplate;
-using testsupport::MemoryDataSet;
+using testsupport::MemoryRecordSource;
 using testsupport::runTool;
 using testsupport::turkishFormat;
 
@@ -57,13 +57,13 @@ QString pdfText(const QString& path) {
 }
 
 struct Label {
-    MemoryDataSet data;
+    MemoryRecordSource data;
     Report report;
 
     Label(const QString& file, QVariantList row)
         : data("dsBarkod", {"STOKADI", "FIYAT", "BARKOD"}, {std::move(row)}) {
         report.setFormatSettings(turkishFormat());
-        report.addDataSet(&data);
+        report.addRecordSource(&data);
         report.setOnGetValue([](const QString& name, QVariant& value) {
             if (name == "INDIRIMLIFIYAT")
                 value = QStringLiteral("1.080,00");
@@ -349,12 +349,12 @@ TEST(ReportRender, EveryCorpusFileLoadsAndRenders) {
             continue;
         }
         // Every alias the template names answers every field.
-        std::vector<MemoryDataSet> data;
+        std::vector<MemoryRecordSource> data;
         data.reserve(r.reportTemplate()->dataSetNames.size());
         for (const QString& alias : r.reportTemplate()->dataSetNames)
-            data.push_back(MemoryDataSet::anyField(alias, "123"));
+            data.push_back(MemoryRecordSource::anyField(alias, "123"));
         for (auto& ds : data)
-            r.addDataSet(&ds);
+            r.addRecordSource(&ds);
         r.prepare();
         ASSERT_GE(r.pageCount(), 1);
         const QImage img = r.renderToImage(0, 72);
