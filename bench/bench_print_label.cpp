@@ -142,8 +142,8 @@ void BM_ReportLabelPdf(benchmark::State& state) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("label.pdf");
     const QString fr3 = QStringLiteral(PILVONEX_SOURCE_DIR "/demo/indirim_etiketi.fr3");
-    struct Row : report::DataSet {
-        Row() : DataSet(QStringLiteral("dsBarkod")) {}
+    struct Row : report::RecordSource {
+        Row() : RecordSource(QStringLiteral("dsBarkod")) {}
         int recordCount() const override { return 1; }
         void first() override { eof_ = false; }
         void next() override { eof_ = true; }
@@ -162,7 +162,7 @@ void BM_ReportLabelPdf(benchmark::State& state) {
     } row;
     for (auto _ : state) {
         report::Report r;
-        r.addDataSet(&row);
+        r.addRecordSource(&row);
         r.setOnGetValue([](const QString& name, QVariant& value) {
             if (name == QLatin1String("INDIRIMLIFIYAT"))
                 value = QStringLiteral("1.080,00");

@@ -13,9 +13,9 @@
 namespace {
 
 // Two records; every field answers with an EAN-13 text.
-class AnyFieldDataSet : public report::DataSet {
+class AnyFieldSource : public report::RecordSource {
   public:
-    using DataSet::DataSet;
+    using RecordSource::RecordSource;
     int recordCount() const override { return 2; }
     void first() override { row_ = 0; }
     void next() override { ++row_; }
@@ -53,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const report::ReportError&) {
         return 0;
     }
-    std::vector<AnyFieldDataSet> sets;
+    std::vector<AnyFieldSource> sets;
     QStringList names = r.reportTemplate()->dataSetNames;
     names << QStringLiteral("dsBarkod");
     sets.reserve(static_cast<size_t>(names.size()));
     for (const QString& name : names) {
         sets.emplace_back(name);
-        r.addDataSet(&sets.back());
+        r.addRecordSource(&sets.back());
     }
     r.setOnGetValue([](const QString& name, QVariant& value) {
         if (name.startsWith(QLatin1Char('I')))

@@ -3,7 +3,7 @@
 #include "core/untGeneral.h"
 #include "platform/db/stored_proc.h"
 #include "platform/print/printer_list.h"
-#include "platform/report/dataset.h"
+#include "platform/report/record_source.h"
 #include "platform/report/report.h"
 #include "platform/ui/message_box.h"
 
@@ -22,11 +22,11 @@ void TFr::frxReportGetValue(const QString& VarName, QVariant& Value) {
 
 namespace {
 
-// The open article row as the report's dataset.
-class StoredProcDataSet : public report::DataSet {
+// The open article row as the report's record source.
+class StoredProcSource : public report::RecordSource {
   public:
-    StoredProcDataSet(db::StoredProc& proc, const QString& userName)
-        : report::DataSet(userName), proc_(proc) {}
+    StoredProcSource(db::StoredProc& proc, const QString& userName)
+        : report::RecordSource(userName), proc_(proc) {}
     int recordCount() const override { return proc_.recordCount(); }
     void first() override { proc_.first(); }
     void next() override { proc_.next(); }
@@ -68,10 +68,10 @@ void PrintReportLabel(const QString& AFileName, db::StoredProc& ARow, db::Stored
     frxReport->setOnGetValue([h = fr.get()](const QString& name, QVariant& value) {
         h->frxReportGetValue(name, value);
     });
-    auto adapter = std::make_unique<StoredProcDataSet>(ARow, QStringLiteral("dsBarkod"));
-    frxReport->clearDataSets();
+    auto adapter = std::make_unique<StoredProcSource>(ARow, QStringLiteral("dsBarkod"));
+    frxReport->clearRecordSources();
     frxReport->clear();
-    frxReport->addDataSet(adapter.get());
+    frxReport->addRecordSource(adapter.get());
 
     // 6. template
     if (QFileInfo(AFileName).isFile())

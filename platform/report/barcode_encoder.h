@@ -11,8 +11,8 @@ namespace report {
 struct BarcodeRequest {
     Symbology symbology = Symbology::Code39;
     QString data;
-    bool addCheckDigit = false;  // Code 39, Interleaved 2 of 5
-    bool hasCheckDigit = false;  // EAN data that ends in its check digit
+    bool addCheckDigit = false;  // the code's optional check digit (Code 39 ...)
+    bool hasCheckDigit = false;  // the data ends in its GS1 check digit (EAN ...)
     bool gs1Parentheses = false; // "(01)…" application identifiers
     int errorLevel = 0;          // 2-D: 1..4, 0 for the encoder's default
     double wideBarRatio = 2;     // codes of narrow and wide elements: wide / narrow
@@ -43,12 +43,5 @@ const BarcodeEncoder& zintEncoder();
 // The request for a barcode object showing `data`: zero padding and check digits as the
 // engine applies them.
 BarcodeRequest barcodeRequest(const BarcodeView& view, const QString& data);
-
-// Blank modules the engine keeps beside the bars (EAN-13 8 left, UPC-A 8 left and 9 right ...).
-struct ModuleMargins {
-    int left = 0;
-    int right = 0;
-};
-ModuleMargins moduleMargins(Symbology symbology);
 
 } // namespace report

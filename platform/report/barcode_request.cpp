@@ -32,95 +32,73 @@ QString stripControlCodes(QString s) {
     return s;
 }
 
+// The data's check digit verified and dropped; no data when it is wrong.
+QString withoutCheckDigit(const QString& data, int digits) {
+    const bool allDigits =
+        std::all_of(data.begin(), data.end(), [](QChar c) { return c.isDigit(); });
+    const bool valid = allDigits && data.size() == digits + 1 &&
+                       data[digits].digitValue() == gs1CheckDigit(QStringView(data).left(digits));
+    return valid ? data.left(digits) : QString();
+}
+
+void applyDataRule(DataRule rule, BarcodeRequest& r) {
+    switch (rule) {
+    case DataRule::AsWritten:
+        break;
+    case DataRule::UpperCase:
+        r.data = r.data.toUpper();
+        break;
+    case DataRule::Code128:
+        r.data = stripControlCodes(r.data);
+        break;
+    case DataRule::Code128C:
+        r.data = stripControlCodes(r.data);
+        if (r.data.contains(QLatin1Char('('))) {
+            r.symbology = Symbology::Gs1_128;
+            r.gs1Parentheses = true;
+        }
+        break;
+    case DataRule::Gs1_128:
+        r.data = stripControlCodes(r.data);
+        r.gs1Parentheses = r.data.startsWith(QLatin1Char('('));
+        if (!r.gs1Parentheses && !r.data.startsWith(QLatin1Char('[')))
+            r.symbology = Symbology::Code128; // no application identifiers
+        break;
+    case DataRule::CodabarGuards: {
+        const auto isGuard = [](QChar c) { return QStringLiteral("ABCDabcd").contains(c); };
+        if (r.data.isEmpty() || !isGuard(r.data.front()) || !isGuard(r.data.back()))
+            r.data = QLatin1Char('A') + r.data + QLatin1Char('B');
+        break;
+    }
+    }
+}
+
 } // namespace
 
 BarcodeRequest barcodeRequest(const BarcodeView& view, const QString& data) {
+    const SymbologyInfo& info = symbologyInfo(view.symbology);
     BarcodeRequest r;
     r.symbology = view.symbology;
     r.errorLevel = view.errorLevel;
     r.wideBarRatio = view.wideBarRatio;
     const QString d = view.type == ViewType::Barcode2D ? data : data.trimmed();
     const bool calc = view.calcCheckSum;
-    switch (view.symbology) {
-    case Symbology::Ean13:
-        r.data = withCheckRule(d, 12, calc);
-        r.hasCheckDigit = !calc;
+    switch (info.checkDigit) {
+    case CheckDigit::Trailing:
+        r.data = withCheckRule(d, info.digits, calc);
+        if (!calc && info.zintWithCheckDigit)
+            r.hasCheckDigit = true;
+        else if (!calc)
+            r.data = withoutCheckDigit(r.data, info.digits);
         break;
-    case Symbology::Ean8:
-        r.data = withCheckRule(d, 7, calc);
-        r.hasCheckDigit = !calc;
-        break;
-    case Symbology::UpcA:
-        r.data = withCheckRule(d, 11, calc);
-        break;
-    case Symbology::Itf14:
-        r.data = withCheckRule(d, 13, calc);
-        if (!calc) {
-            // The encoder appends the check digit itself; a wrong one leaves no data.
-            const bool digits =
-                std::all_of(r.data.begin(), r.data.end(), [](QChar c) { return c.isDigit(); });
-            const bool valid =
-                digits && r.data.size() == 14 &&
-                r.data[13].digitValue() == gs1CheckDigit(QStringView(r.data).left(13));
-            r.data = valid ? r.data.left(13) : QString();
-        }
-        break;
-    case Symbology::UpcSupp2:
-        r.data = padLeft(d, 2);
-        break;
-    case Symbology::UpcSupp5:
-        r.data = padLeft(d, 5);
-        break;
-    case Symbology::Code128:
-    case Symbology::Code128B:
-        r.data = stripControlCodes(d);
-        if (view.barType.compare(QLatin1String("bcCode128C"), Qt::CaseInsensitive) == 0 &&
-            r.data.contains(QLatin1Char('('))) {
-            r.symbology = Symbology::Gs1_128;
-            r.gs1Parentheses = true;
-        }
-        break;
-    case Symbology::Gs1_128:
-        r.data = stripControlCodes(d);
-        r.gs1Parentheses = r.data.startsWith(QLatin1Char('('));
-        if (!r.gs1Parentheses && !r.data.startsWith(QLatin1Char('[')))
-            r.symbology = Symbology::Code128; // no application identifiers
-        break;
-    case Symbology::Code39:
-    case Symbology::Code39Extended:
-        r.data = view.symbology == Symbology::Code39 ? d.toUpper() : d;
-        r.addCheckDigit = calc;
-        break;
-    case Symbology::Interleaved2of5:
-        r.data = d;
-        r.addCheckDigit = calc;
-        break;
-    case Symbology::Codabar: {
-        // Start and stop characters when the text has none.
-        const auto isGuard = [](QChar c) { return QStringLiteral("ABCDabcd").contains(c); };
-        r.data = !d.isEmpty() && isGuard(d.front()) && isGuard(d.back())
-                     ? d
-                     : QLatin1Char('A') + d + QLatin1Char('B');
+    case CheckDigit::Optional:
+    case CheckDigit::None:
+        r.data = padLeft(d, info.digits);
+        r.addCheckDigit = calc && info.checkDigit == CheckDigit::Optional;
         break;
     }
-    default:
-        r.data = d;
-        break;
-    }
+    applyDataRule(info.data, r);
     return r;
-}
-
-ModuleMargins moduleMargins(Symbology symbology) {
-    switch (symbology) {
-    case Symbology::Ean13:
-        return {8, 0};
-    case Symbology::UpcA:
-        return {8, 9};
-    case Symbology::UpcE:
-        return {0, 9};
-    default:
-        return {};
-    }
 }
 
 } // namespace report

@@ -71,7 +71,7 @@ void drawSpread(QPainter& p, const QString& digits, double left, double width, d
 
 void drawLinear(QPainter& p, const BarcodeView& b, const QRectF& box, const EncodedBarcode& enc,
                 Symbology symbology) {
-    const ModuleMargins margins = moduleMargins(symbology);
+    const ModuleMargins margins = symbologyInfo(symbology).margins;
     const double modules = enc.width + margins.left + margins.right;
     const double module = b.autoSize ? b.zoom : box.width() / modules;
     if (module <= 0 || modules <= 0)

@@ -129,7 +129,7 @@ class Engine : public NameSource {
 
     // ---- NameSource
     std::optional<Resolved> field(const QString& alias, const QString& name) override {
-        DataSet* ds = findDataSet(alias);
+        RecordSource* ds = findSource(alias);
         if (!ds)
             return std::nullopt;
         if (!ds->hasField(name))
@@ -164,10 +164,10 @@ class Engine : public NameSource {
     const Variable* variable(const QString& name) override { return t_.findVariable(name); }
 
   private:
-    DataSet* findDataSet(const QString& alias) const {
+    RecordSource* findSource(const QString& alias) const {
         if (alias.isEmpty())
             return nullptr;
-        for (DataSet* ds : in_.dataSets)
+        for (RecordSource* ds : in_.sources)
             if (ds && ds->userName().compare(alias, Qt::CaseInsensitive) == 0)
                 return ds;
         return nullptr;
@@ -176,7 +176,7 @@ class Engine : public NameSource {
     // ---- pages
     void runAll() {
         pageNo_ = 0;
-        for (DataSet* ds : in_.dataSets)
+        for (RecordSource* ds : in_.sources)
             if (ds)
                 ds->first();
         for (const auto& page : t_.pages) {
@@ -219,7 +219,7 @@ class Engine : public NameSource {
             }
         }
         const auto tree = buildDataTree(page);
-        if (DataSet* ds = findDataSet(page.dataSetName)) {
+        if (RecordSource* ds = findSource(page.dataSetName)) {
             ds->first();
             for (int n = 0; !ds->eof() && n < kMaxRecords && !stopped_; ++n) {
                 runPageOnce(tree);
@@ -353,7 +353,7 @@ class Engine : public NameSource {
         const Band& band = *node.band;
         if (!band.visible || stopped_)
             return;
-        DataSet* ds = findDataSet(band.dataSetName);
+        RecordSource* ds = findSource(band.dataSetName);
         if (!ds && band.rowCount <= 0)
             return; // no data for this band
         if (ds) {
@@ -481,15 +481,15 @@ class Engine : public NameSource {
         }
     }
 
-    DataSet* fieldSource(const View& v) const {
+    RecordSource* fieldSource(const View& v) const {
         if (v.dataField.isEmpty())
             return nullptr;
-        DataSet* ds = findDataSet(v.dataSetName);
+        RecordSource* ds = findSource(v.dataSetName);
         return ds && ds->hasField(v.dataField) ? ds : nullptr;
     }
 
     QString memoText(const MemoView& m) {
-        if (DataSet* ds = fieldSource(m)) {
+        if (RecordSource* ds = fieldSource(m)) {
             const DisplayFormat format = m.formats.empty() ? DisplayFormat{} : m.formats.front();
             return formatValue(ds->value(m.dataField), ds->displayText(m.dataField), format,
                                in_.settings, m.hideZeros);
@@ -506,7 +506,7 @@ class Engine : public NameSource {
     }
 
     QString barcodeData(const BarcodeView& b) {
-        if (DataSet* ds = fieldSource(b)) {
+        if (RecordSource* ds = fieldSource(b)) {
             const QString text = ds->displayText(b.dataField);
             return text.isEmpty() ? valueText(ds->value(b.dataField), in_.settings) : text;
         }
@@ -520,7 +520,7 @@ class Engine : public NameSource {
     }
 
     QImage pictureImage(const PictureView& p) {
-        if (DataSet* ds = fieldSource(p)) {
+        if (RecordSource* ds = fieldSource(p)) {
             const QVariant v = ds->value(p.dataField);
             if (v.typeId() == QMetaType::QByteArray)
                 return imageFromBytes(v.toByteArray());

@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/report/dataset.h"
 #include "platform/report/display_format.h"
 #include "platform/report/prepared_page.h"
+#include "platform/report/record_source.h"
 
 #include <QString>
 #include <QVariant>
@@ -15,7 +15,7 @@ using GetValueHandler = std::function<void(const QString& varName, QVariant& val
 
 struct EngineInput {
     std::shared_ptr<const Template> source;
-    std::vector<DataSet*> dataSets; // the enabled datasets, found by user name
+    std::vector<RecordSource*> sources; // the enabled record sources, found by user name
     GetValueHandler onGetValue;
     FormatSettings settings;
 };

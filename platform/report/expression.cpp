@@ -1,19 +1,17 @@
 #include "platform/report/expression.h"
 
-#include "platform/os/clock.h"
-#include "platform/os/numformat.h"
+#include "platform/report/expression_builtins.h"
 
 #include <QRegularExpression>
-#include <cmath>
-#include <functional>
 #include <limits>
 
 namespace report {
+
+using namespace expr;
+
 namespace {
 
 constexpr int kMaxDepth = 48;
-
-struct EvalError {};
 
 struct DepthGuard {
     explicit DepthGuard(int& d) : depth(d) { ++depth; }
@@ -21,49 +19,11 @@ struct DepthGuard {
     int& depth;
 };
 
-bool isNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
-bool isInteger(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isNumber(const QVariant& v) {
-    return isNumericValue(v);
-}
-
-bool isString(const QVariant& v) {
-    return v.typeId() == QMetaType::QString;
-}
-
-bool isDate(const QVariant& v) {
-    return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime ||
-           v.typeId() == QMetaType::QTime;
-}
-
 bool isIdentStart(QChar c) {
     return c.isLetter() || c == QLatin1Char('_');
 }
 bool isIdentChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-QVariant fromDouble(double d) {
-    if (!std::isfinite(d))
-        throw EvalError{};
-    return QVariant(d);
 }
 
 // Skips a quoted part starting at i; returns the index after it, or i when unterminated.
@@ -118,38 +78,10 @@ class ExpressionParser {
     }
 
     // ---- conversions
-    double num(const QVariant& v) {
-        if (isNull(v))
-            return 0;
-        if (isDate(v))
-            return toDelphiDateTime(v.typeId() == QMetaType::QDate
-                                        ? QDateTime(v.toDate(), QTime(0, 0))
-                                        : v.toDateTime());
-        auto d = toDouble(v, ev_.settings());
-        if (!d)
-            throw EvalError{};
-        return *d;
-    }
-    QString str(const QVariant& v) { return valueText(v, ev_.settings()); }
-    bool truth(const QVariant& v) {
-        if (v.typeId() == QMetaType::Bool)
-            return v.toBool();
-        if (isNull(v))
-            return false;
-        if (isString(v)) {
-            if (v.toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-                return true;
-            if (v.toString().compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-                return false;
-        }
-        return num(v) != 0;
-    }
-    qlonglong integer(const QVariant& v) {
-        const double d = num(v);
-        if (std::fabs(d) > 9e18)
-            throw EvalError{};
-        return std::llround(d);
-    }
+    double num(const QVariant& v) const { return values_.num(v); }
+    QString str(const QVariant& v) const { return values_.str(v); }
+    bool truth(const QVariant& v) const { return values_.truth(v); }
+    qlonglong integer(const QVariant& v) const { return values_.integer(v); }
 
     // ---- grammar
     QVariant expression() {
@@ -451,154 +383,15 @@ class ExpressionParser {
         return function(name, args);
     }
 
-    void arity(const QVariantList& args, int n) {
-        if (args.size() != n)
-            throw EvalError{};
-    }
-
-    QVariant function(const QString& f, const QVariantList& a) {
-        const FormatSettings& s = ev_.settings();
-        const QDateTime now = os::now();
-        if (f == QLatin1String("date")) {
-            arity(a, 0);
-            return now.date();
-        }
-        if (f == QLatin1String("time")) {
-            arity(a, 0);
-            return now.time();
-        }
-        if (f == QLatin1String("now")) {
-            arity(a, 0);
-            return now;
-        }
-        if (f == QLatin1String("inttostr")) {
-            arity(a, 1);
-            return QString::number(integer(a[0]));
-        }
-        if (f == QLatin1String("floattostr")) {
-            arity(a, 1);
-            return os::floatToStr(num(a[0]), s.regional);
-        }
-        if (f == QLatin1String("strtoint")) {
-            arity(a, 1);
-            bool ok = false;
-            const qlonglong v = str(a[0]).trimmed().toLongLong(&ok);
-            if (!ok)
-                throw EvalError{};
-            return v;
-        }
-        if (f == QLatin1String("strtofloat")) {
-            arity(a, 1);
-            return fromDouble(num(str(a[0])));
-        }
-        if (f == QLatin1String("formatfloat")) {
-            arity(a, 2);
-            return formatNumber(num(a[1]), str(a[0]), s);
-        }
-        if (f == QLatin1String("formatdatetime")) {
-            arity(a, 2);
-            const QVariant& v = a[1];
-            QDateTime dt;
-            if (v.typeId() == QMetaType::QDate)
-                dt = QDateTime(v.toDate(), QTime(0, 0));
-            else if (v.typeId() == QMetaType::QTime)
-                dt = QDateTime(QDate(1899, 12, 30), v.toTime());
-            else if (v.typeId() == QMetaType::QDateTime)
-                dt = v.toDateTime();
-            else
-                dt = fromDelphiDateTime(num(v));
-            if (!dt.isValid())
-                throw EvalError{};
-            return formatDateTime(str(a[0]), dt, s);
-        }
-        if (f == QLatin1String("datetostr") || f == QLatin1String("timetostr") ||
-            f == QLatin1String("datetimetostr")) {
-            arity(a, 1);
-            const QDateTime dt = isDate(a[0]) ? (a[0].typeId() == QMetaType::QDate
-                                                     ? QDateTime(a[0].toDate(), QTime(0, 0))
-                                                     : a[0].toDateTime())
-                                              : fromDelphiDateTime(num(a[0]));
-            if (f == QLatin1String("datetostr"))
-                return os::dateToStr(dt.date(), s.regional);
-            if (f == QLatin1String("timetostr"))
-                return os::timeToStr(dt.time(), s.regional);
-            return os::dateTimeToStr(dt, s.regional);
-        }
-        if (f == QLatin1String("encodedate")) {
-            arity(a, 3);
-            const QDate d(static_cast<int>(integer(a[0])), static_cast<int>(integer(a[1])),
-                          static_cast<int>(integer(a[2])));
-            if (!d.isValid())
-                throw EvalError{};
-            return d;
-        }
-        if (f == QLatin1String("copy")) {
-            arity(a, 3);
-            const QString t = str(a[0]);
-            const qlonglong from = std::max<qlonglong>(integer(a[1]), 1);
-            const qlonglong count = std::max<qlonglong>(integer(a[2]), 0);
-            if (from > t.size())
-                return QString();
-            return t.mid(from - 1, std::min<qlonglong>(count, t.size()));
-        }
-        if (f == QLatin1String("pos")) {
-            arity(a, 2);
-            return qlonglong(str(a[1]).indexOf(str(a[0])) + 1);
-        }
-        if (f == QLatin1String("length")) {
-            arity(a, 1);
-            return qlonglong(str(a[0]).size());
-        }
-        if (f == QLatin1String("uppercase") || f == QLatin1String("ansiuppercase")) {
-            arity(a, 1);
-            return str(a[0]).toUpper();
-        }
-        if (f == QLatin1String("lowercase") || f == QLatin1String("ansilowercase")) {
-            arity(a, 1);
-            return str(a[0]).toLower();
-        }
-        if (f == QLatin1String("trim")) {
-            arity(a, 1);
-            return str(a[0]).trimmed();
-        }
-        if (f == QLatin1String("vartostr")) {
-            arity(a, 1);
-            return str(a[0]);
-        }
-        if (f == QLatin1String("chr")) {
-            arity(a, 1);
-            const qlonglong code = integer(a[0]);
-            if (code < 0 || code > 0xFFFF)
-                throw EvalError{};
-            return QString(QChar(char16_t(code)));
-        }
-        if (f == QLatin1String("iif")) {
-            arity(a, 3);
-            return truth(a[0]) ? a[1] : a[2];
-        }
-        if (f == QLatin1String("round") || f == QLatin1String("trunc")) {
-            arity(a, 1);
-            const double d = num(a[0]);
-            if (std::fabs(d) > 9e18)
-                throw EvalError{};
-            // Delphi Round rounds halves to even.
-            return qlonglong(f == QLatin1String("round") ? std::nearbyint(d) : std::trunc(d));
-        }
-        if (f == QLatin1String("abs")) {
-            arity(a, 1);
-            if (isInteger(a[0]) && a[0].toLongLong() != std::numeric_limits<qlonglong>::min())
-                return std::llabs(a[0].toLongLong());
-            return fromDouble(std::fabs(num(a[0])));
-        }
-        if (f == QLatin1String("int") || f == QLatin1String("frac")) {
-            arity(a, 1);
-            const double d = num(a[0]);
-            return fromDouble(f == QLatin1String("int") ? std::trunc(d) : d - std::trunc(d));
-        }
-        throw EvalError{}; // unknown identifier or function
+    QVariant function(const QString& name, const QVariantList& args) {
+        const Builtin* f = findBuiltin(name);
+        if (!f || args.size() != f->arity)
+            throw EvalError{}; // unknown identifier or function, or wrong argument count
+        return f->call(args, values_);
     }
 
     Evaluator& ev_;
+    const ValueRules values_{ev_.settings()};
     const QString& s_;
     qsizetype pos_ = 0;
     int depth_ = 0;

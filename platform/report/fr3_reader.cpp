@@ -372,62 +372,12 @@ std::unique_ptr<View> readMemo(const XmlNode& n, const Font& parentFont) {
     return m;
 }
 
-struct BarTypeEntry {
-    const char* name;
-    Symbology symbology;
-};
-
-const BarTypeEntry kBarTypes[] = {
-    {"bcCodeEAN13", Symbology::Ean13},
-    {"bcCodeEAN8", Symbology::Ean8},
-    {"bcCodeUPC_A", Symbology::UpcA},
-    {"bcCodeUPC_E0", Symbology::UpcE},
-    {"bcCodeUPC_E1", Symbology::UpcE},
-    {"bcCodeUPC_Supp2", Symbology::UpcSupp2},
-    {"bcCodeUPC_Supp5", Symbology::UpcSupp5},
-    {"bcCode128", Symbology::Code128},
-    {"bcCode128A", Symbology::Code128},
-    {"bcCode128B", Symbology::Code128B},
-    {"bcCode128C", Symbology::Code128},
-    {"bcCodeEAN128", Symbology::Gs1_128},
-    {"bcCodeEAN128A", Symbology::Gs1_128},
-    {"bcCodeEAN128B", Symbology::Gs1_128},
-    {"bcCodeEAN128C", Symbology::Gs1_128},
-    {"bcGS1Code128", Symbology::Gs1_128},
-    {"bcCode39", Symbology::Code39},
-    {"bcCode39Extended", Symbology::Code39Extended},
-    {"bcCode93", Symbology::Code93},
-    {"bcCode93Extended", Symbology::Code93},
-    {"bcCode_2_5_interleaved", Symbology::Interleaved2of5},
-    {"bcCode_2_5_industrial", Symbology::Industrial2of5},
-    {"bcCode_2_5_matrix", Symbology::Matrix2of5},
-    {"bcCode_ITF_14", Symbology::Itf14},
-    {"bcCodeCodabar", Symbology::Codabar},
-    {"bcCodeMSI", Symbology::Msi},
-    {"bcCodePostNet", Symbology::PostNet},
-    {"bcCode11", Symbology::Code11},
-    {"bcCodePlessey", Symbology::Plessey},
-    {"bcPharmacode", Symbology::Pharmacode},
-    {"bcCodeUSPSIntelligentMail", Symbology::UspsIntelligentMail},
-    {"bcDeutsche_Post_Identcode", Symbology::DeutschePostIdentcode},
-    {"bcDeutsche_Post_Leitcode", Symbology::DeutschePostLeitcode},
-    {"bcCodeQR", Symbology::Qr},
-    {"bcCodeDataMatrix", Symbology::DataMatrix},
-    {"bcCodePDF417", Symbology::Pdf417},
-    {"bcCodeAztec", Symbology::Aztec},
-    {"bcCodeMaxiCode", Symbology::MaxiCode},
-};
-
 void setBarType(BarcodeView& b, const QString& barType) {
     b.barType = barType;
-    for (const auto& e : kBarTypes) {
-        if (barType.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0) {
-            b.symbology = e.symbology;
-            b.knownType = true;
-            return;
-        }
-    }
-    b.knownType = false;
+    const SymbologyInfo* info = symbologyOfBarType(barType);
+    b.knownType = info != nullptr;
+    if (info)
+        b.symbology = info->symbology;
 }
 
 // HexData: the string as UTF-16LE, hex encoded.

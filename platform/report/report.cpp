@@ -19,9 +19,9 @@ constexpr double kMaxImagePixels = 100e6;
 Report::Report() = default;
 Report::~Report() = default;
 
-void Report::addDataSet(DataSet* dataSet) {
-    if (dataSet && std::find(dataSets_.begin(), dataSets_.end(), dataSet) == dataSets_.end())
-        dataSets_.push_back(dataSet);
+void Report::addRecordSource(RecordSource* source) {
+    if (source && std::find(sources_.begin(), sources_.end(), source) == sources_.end())
+        sources_.push_back(source);
 }
 
 void Report::clear() {
@@ -70,7 +70,7 @@ void Report::prepare() {
         return;
     EngineInput in;
     in.source = template_;
-    in.dataSets = dataSets_;
+    in.sources = sources_;
     in.onGetValue = onGetValue_;
     in.settings = formatSettings_ ? *formatSettings_ : FormatSettings::fromSystem();
     prepared_ = std::make_shared<const PreparedReport>(buildPages(in));

@@ -1,8 +1,8 @@
 #pragma once
-#include "platform/report/dataset.h"
 #include "platform/report/display_format.h"
 #include "platform/report/prepared_page.h"
 #include "platform/report/print_target.h"
+#include "platform/report/record_source.h"
 #include "platform/report/report_error.h"
 #include "platform/report/template.h"
 
@@ -26,7 +26,7 @@ struct PrintOptions {
     bool showProgress = true; // likewise
 };
 
-// A ".fr3" report: a template, the datasets its expressions may see, and the pages built
+// A ".fr3" report: a template, the record sources its expressions may see, and the pages built
 // from them.
 class Report {
   public:
@@ -41,11 +41,11 @@ class Report {
     // the template writes it; an answer is any valid QVariant.
     void setOnGetValue(GetValueHandler handler) { onGetValue_ = std::move(handler); }
 
-    // Only these datasets are visible to the template, found by user name (letter case
+    // Only these record sources are visible to the template, found by user name (letter case
     // ignored). The report does not own them.
-    void addDataSet(DataSet* dataSet);
-    void clearDataSets() { dataSets_.clear(); }
-    const std::vector<DataSet*>& dataSets() const { return dataSets_; }
+    void addRecordSource(RecordSource* source);
+    void clearRecordSources() { sources_.clear(); }
+    const std::vector<RecordSource*>& recordSources() const { return sources_; }
 
     // Drops the template, the prepared pages and the print options.
     void clear();
@@ -67,7 +67,7 @@ class Report {
     // Number and date rules for output (default: the platform's regional settings).
     void setFormatSettings(const FormatSettings& settings) { formatSettings_ = settings; }
 
-    // Builds the pages afresh from the template and the datasets' records.
+    // Builds the pages afresh from the template and the record sources' records.
     void prepare();
     int pageCount() const;
     QSizeF pageSizeMm(int index) const;
@@ -91,7 +91,7 @@ class Report {
 
   private:
     std::shared_ptr<const Template> template_;
-    std::vector<DataSet*> dataSets_;
+    std::vector<RecordSource*> sources_;
     GetValueHandler onGetValue_;
     PrintOptions printOptions_;
     std::optional<FormatSettings> formatSettings_;

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/report/symbology.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRectF>
@@ -92,39 +94,6 @@ struct MemoView : View {
     double lineSpacing = 2;
     double charSpacing = 0;
     int rotation = 0; // degrees, counter-clockwise
-};
-
-enum class Symbology {
-    Ean13,
-    Ean8,
-    UpcA,
-    UpcE,
-    UpcSupp2,
-    UpcSupp5,
-    Code128,
-    Code128B,
-    Gs1_128,
-    Code39,
-    Code39Extended,
-    Code93,
-    Interleaved2of5,
-    Industrial2of5,
-    Matrix2of5,
-    Itf14,
-    Codabar,
-    Msi,
-    PostNet,
-    Code11,
-    Plessey,
-    Pharmacode,
-    UspsIntelligentMail,
-    DeutschePostIdentcode,
-    DeutschePostLeitcode,
-    Qr,
-    DataMatrix,
-    Pdf417,
-    Aztec,
-    MaxiCode,
 };
 
 struct BarcodeView : View {

@@ -10,106 +10,6 @@
 namespace report {
 namespace {
 
-int zintSymbology(Symbology s) {
-    switch (s) {
-    case Symbology::Ean13:
-    case Symbology::Ean8:
-    case Symbology::UpcSupp2:
-    case Symbology::UpcSupp5:
-        return BARCODE_EANX;
-    case Symbology::UpcA:
-        return BARCODE_UPCA;
-    case Symbology::UpcE:
-        return BARCODE_UPCE;
-    case Symbology::Code128:
-        return BARCODE_CODE128;
-    case Symbology::Code128B:
-        return BARCODE_CODE128B;
-    case Symbology::Gs1_128:
-        return BARCODE_GS1_128;
-    case Symbology::Code39:
-        return BARCODE_CODE39;
-    case Symbology::Code39Extended:
-        return BARCODE_EXCODE39;
-    case Symbology::Code93:
-        return BARCODE_CODE93;
-    case Symbology::Interleaved2of5:
-        return BARCODE_C25INTER;
-    case Symbology::Industrial2of5:
-        return BARCODE_C25IND;
-    case Symbology::Matrix2of5:
-        return BARCODE_C25STANDARD;
-    case Symbology::Itf14:
-        return BARCODE_ITF14;
-    case Symbology::Codabar:
-        return BARCODE_CODABAR;
-    case Symbology::Msi:
-        return BARCODE_MSI_PLESSEY;
-    case Symbology::PostNet:
-        return BARCODE_POSTNET;
-    case Symbology::Code11:
-        return BARCODE_CODE11;
-    case Symbology::Plessey:
-        return BARCODE_PLESSEY;
-    case Symbology::Pharmacode:
-        return BARCODE_PHARMA;
-    case Symbology::UspsIntelligentMail:
-        return BARCODE_USPS_IMAIL;
-    case Symbology::DeutschePostIdentcode:
-        return BARCODE_DPIDENT;
-    case Symbology::DeutschePostLeitcode:
-        return BARCODE_DPLEIT;
-    case Symbology::Qr:
-        return BARCODE_QRCODE;
-    case Symbology::DataMatrix:
-        return BARCODE_DATAMATRIX;
-    case Symbology::Pdf417:
-        return BARCODE_PDF417;
-    case Symbology::Aztec:
-        return BARCODE_AZTEC;
-    case Symbology::MaxiCode:
-        return BARCODE_MAXICODE;
-    }
-    return BARCODE_CODE39;
-}
-
-bool isMatrix(Symbology s) {
-    switch (s) {
-    case Symbology::Qr:
-    case Symbology::DataMatrix:
-    case Symbology::Pdf417:
-    case Symbology::Aztec:
-    case Symbology::MaxiCode:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// zint's wide element, in narrow ones, for the codes made of narrow and wide elements; 0 for
-// the others.
-double zintWideElement(Symbology s) {
-    switch (s) {
-    case Symbology::Interleaved2of5:
-    case Symbology::Industrial2of5:
-    case Symbology::Matrix2of5:
-    case Symbology::Itf14:
-    case Symbology::Plessey:
-    case Symbology::Pharmacode:
-    case Symbology::DeutschePostIdentcode:
-    case Symbology::DeutschePostLeitcode:
-        return 3;
-    case Symbology::Code39:
-    case Symbology::Code39Extended:
-    case Symbology::Codabar:
-    case Symbology::Msi:
-    case Symbology::Code11:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 // Redraws zint's elements with the wide ones `ratio` narrow ones wide. Narrow elements stay one
 // module; elements between narrow and wide (Pharmacode's spaces) keep their width; wider ones
 // (Matrix 2 of 5's start and stop bars) keep their proportion to the wide ones. The quiet zones
@@ -181,22 +81,22 @@ class ZintEncoder : public BarcodeEncoder {
             out.error = QStringLiteral("out of memory");
             return out;
         }
+        const SymbologyInfo& info = symbologyInfo(r.symbology);
         zint_symbol* s = sym.get();
-        s->symbology = zintSymbology(r.symbology);
-        if (r.hasCheckDigit && s->symbology == BARCODE_EANX)
-            s->symbology = BARCODE_EANX_CHK;
+        s->symbology =
+            r.hasCheckDigit && info.zintWithCheckDigit ? info.zintWithCheckDigit : info.zint;
         s->show_hrt = 0;
         // The engine adds no quiet zone; ITF-14 keeps the one inside its bearer box.
-        if (r.symbology != Symbology::Itf14)
+        if (!info.quietZone)
             s->output_options |= BARCODE_NO_QUIET_ZONES;
         s->guard_descent = 0;
         s->scale = 0.5f; // one vector unit per module
         s->input_mode = UNICODE_MODE;
-        if (r.symbology == Symbology::Gs1_128)
+        if (s->symbology == BARCODE_GS1_128)
             s->input_mode = GS1_MODE | GS1NOCHECK_MODE | (r.gs1Parentheses ? GS1PARENS_MODE : 0);
         if (r.addCheckDigit)
             s->option_2 = 1;
-        if (r.symbology == Symbology::Qr && r.errorLevel > 0)
+        if (s->symbology == BARCODE_QRCODE && r.errorLevel > 0)
             s->option_1 = r.errorLevel;
         const QByteArray data = r.data.toUtf8();
         int rc = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(data.constData()),
@@ -211,7 +111,7 @@ class ZintEncoder : public BarcodeEncoder {
             return out;
         }
         const zint_vector& v = *s->vector;
-        out.matrix = isMatrix(r.symbology);
+        out.matrix = info.matrix;
         out.width = v.width;
         out.height = out.matrix ? v.height : 1;
         for (const zint_vector_rect* rect = v.rectangles; rect; rect = rect->next) {
@@ -223,16 +123,12 @@ class ZintEncoder : public BarcodeEncoder {
                 out.bars.emplace_back(rect->x, rect->y / v.height, rect->width,
                                       rect->height / v.height);
         }
-        if (const double wide = zintWideElement(r.symbology); wide > 0 && r.wideBarRatio > 0)
-            applyWideBarRatio(out, wide, r.wideBarRatio,
+        if (info.zintWide > 0 && r.wideBarRatio > 0)
+            applyWideBarRatio(out, info.zintWide, r.wideBarRatio,
                               s->output_options & (BARCODE_BOX | BARCODE_BIND));
         out.text = QString::fromUtf8(reinterpret_cast<const char*>(s->text));
-        if (r.symbology == Symbology::Code39 || r.symbology == Symbology::Code39Extended ||
-            r.symbology == Symbology::Codabar) {
-            // Shown without start and stop characters.
-            if (out.text.size() >= 2)
-                out.text = out.text.mid(1, out.text.size() - 2);
-        }
+        if (info.textWithoutGuards && out.text.size() >= 2)
+            out.text = out.text.mid(1, out.text.size() - 2);
         out.ok = true;
         return out;
     }

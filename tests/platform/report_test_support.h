@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/report/dataset.h"
 #include "platform/report/display_format.h"
+#include "platform/report/record_source.h"
 #include "platform/report/report.h"
 
 #include <QDir>
@@ -14,14 +14,14 @@
 namespace testsupport {
 
 // Records held in memory; the row index stays on the last row past the end.
-class MemoryDataSet : public report::DataSet {
+class MemoryRecordSource : public report::RecordSource {
   public:
-    MemoryDataSet(QString userName, QStringList fields, std::vector<QVariantList> rows)
-        : DataSet(std::move(userName)), fields_(std::move(fields)), rows_(std::move(rows)) {}
+    MemoryRecordSource(QString userName, QStringList fields, std::vector<QVariantList> rows)
+        : RecordSource(std::move(userName)), fields_(std::move(fields)), rows_(std::move(rows)) {}
 
     // Answers every field name with the same text.
-    static MemoryDataSet anyField(QString userName, QString text) {
-        MemoryDataSet ds(std::move(userName), {}, {{}});
+    static MemoryRecordSource anyField(QString userName, QString text) {
+        MemoryRecordSource ds(std::move(userName), {}, {{}});
         ds.anyFieldText_ = std::move(text);
         return ds;
     }

@@ -1,5 +1,6 @@
 #include "platform/os/clock.h"
 #include "platform/report/expression.h"
+#include "platform/report/expression_builtins.h"
 #include "platform/report/report.h"
 #include "report_test_support.h"
 
@@ -7,7 +8,7 @@
 
 using namespace report;
 using testsupport::labelTemplate;
-using testsupport::MemoryDataSet;
+using testsupport::MemoryRecordSource;
 using testsupport::pageTexts;
 using testsupport::turkishFormat;
 
@@ -77,6 +78,13 @@ TEST(Expressions, TextWithExpressions) {
         {"[IntToStr(<ds.\"A\"> + 1)]", "11"},
         {"[FormatFloat('#,##0.00', 1234.5)]", "1.234,50"},
         {"[Copy('abcdef', 2, 3)] [Length('abc')] [UpperCase('i')]", "bcd 3 I"},
+        {"[Pos('cd', 'abcdef')] [Trim('  a ')] [Chr(65)] [LowerCase('AB')]", "3 a A ab"},
+        {"[Round(2.5)] [Round(3.5)] [Trunc(-2.5)] [Abs(-2.5)]", "2 4 -2 2,5"}, // halves to even
+        {"[Int(-2.5)] [Frac(-2.5)] [StrToInt(' 7 ') + 1] [FloatToStr(2.5)]", "-2 -0,5 8 2,5"},
+        {"[DateToStr(EncodeDate(2024, 2, 29))] [FormatDateTime('yyyy-mm-dd', EncodeDate(2024, 2, "
+         "29))]",
+         "29.02.2024 2024-02-29"},
+        {"[EncodeDate(2024, 2, 30)]|[Chr(70000)]|[StrToInt('x')]|[Round(1e300)]", "|||"},
         {"[(1 + 2) * 3] [-2 + 5] [not True]", "9 3 False"},
         {"[Page#] / [<Page#> + 1]", "3 / 4"},
         {"[Title]", "Mr X"},             // a template variable, evaluated
@@ -97,6 +105,24 @@ TEST(Expressions, TextWithExpressions) {
         FakeNames names;
         EXPECT_EQ(expand(QString::fromUtf8(row.text), names), QString::fromUtf8(row.expected))
             << row.text;
+    }
+}
+
+TEST(Expressions, EveryBuiltinTakesExactlyItsArgumentsInAnyLetterCase) {
+    const FormatSettings format = turkishFormat();
+    for (const expr::Builtin& b : expr::builtins()) {
+        const QString name = QString::fromLatin1(b.name);
+        for (const int count : {b.arity - 1, b.arity, b.arity + 1}) {
+            if (count < 0)
+                continue;
+            QStringList args;
+            for (int i = 0; i < count; ++i)
+                args << QString::number(i + 1);
+            FakeNames names;
+            Evaluator ev(names, format);
+            const QString call = name.toUpper() + '(' + args.join(", ") + ')';
+            EXPECT_EQ(ev.resolve(call).has_value(), count == b.arity) << call.toStdString();
+        }
     }
 }
 
@@ -190,8 +216,8 @@ TEST(ReportValues, MemosOfAPreparedLabel) {
 <TfrxMemoView Name="Price" Text="[dsBarkod.&#34;FIYAT&#34;] TL" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n"/>
 <TfrxMemoView Name="Discount" Text="[INDIRIMLIFIYAT]/[indirimlifiyat]/[INDIRIMTUTARI]"/>
 <TfrxMemoView Name="Line" Text="[Line#]/[Page#]/[TotalPages#] [Date]"/>)";
-    MemoryDataSet ds("dsBarkod", {"STOKADI", "FIYAT"},
-                     {{QStringLiteral("Çay"), 1234.5}, {QStringLiteral("Şeker"), 7.0}});
+    MemoryRecordSource ds("dsBarkod", {"STOKADI", "FIYAT"},
+                          {{QStringLiteral("Çay"), 1234.5}, {QStringLiteral("Şeker"), 7.0}});
     os::setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(9, 0)); });
     QStringList asked;
     Report r;
@@ -209,7 +235,7 @@ TEST(ReportValues, MemosOfAPreparedLabel) {
     ASSERT_EQ(r.pageCount(), 1);
     EXPECT_TRUE(pageTexts(r).isEmpty());
 
-    r.addDataSet(&ds);
+    r.addRecordSource(&ds);
     r.prepare();
     os::setClock({});
     ASSERT_EQ(r.pageCount(), 2); // one label per record

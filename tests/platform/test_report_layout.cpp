@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace report;
-using testsupport::MemoryDataSet;
+using testsupport::MemoryRecordSource;
 
 namespace {
 
@@ -59,9 +59,9 @@ TEST(ReportLayout, BandsStackInPrintOrderAndBreakPages) {
         band("TfrxChild", "CH", 300, 10, "child") +
         band("TfrxPageHeader", "PH", 60, 25, "page header") +
         band("TfrxFooter", "FT", 260, 15, "footer") + band("TfrxHeader", "HD", 150, 12, "header");
-    MemoryDataSet ds("dsBarkod", {"X"}, {{1}, {2}, {3}});
+    MemoryRecordSource ds("dsBarkod", {"X"}, {{1}, {2}, {3}});
     Report r;
-    r.addDataSet(&ds);
+    r.addRecordSource(&ds);
     r.loadFromData(page(bands), "layout.fr3");
     r.prepare();
     ASSERT_EQ(r.pageCount(), 2);
@@ -103,9 +103,9 @@ TEST(ReportLayout, DataBandColumnsAndRowCountWithoutDataset) {
         band("TfrxMasterData", "Fixed", 80, 10, "fixed [Line#]",
              R"(DataSetName="nothing" RowCount="2")") +
         band("TfrxMasterData", "Skipped", 120, 10, "skipped", R"(DataSetName="nothing")");
-    MemoryDataSet ds("DSBARKOD", {"X"}, {{1}, {2}, {3}});
+    MemoryRecordSource ds("DSBARKOD", {"X"}, {{1}, {2}, {3}});
     Report r;
-    r.addDataSet(&ds);
+    r.addRecordSource(&ds);
     r.loadFromData(page(bands), "columns.fr3");
     r.prepare();
     ASSERT_EQ(r.pageCount(), 1);
@@ -135,9 +135,9 @@ TEST(ReportLayout, PageObjectsPrintOnEveryPageAtTheirPlace) {
         R"(<TfrxMemoView Name="OnPage" Left="10" Top="-5" Width="50" Height="10"
                                Text="on page"/>)" +
         band("TfrxMasterData", "MD", 20, 150, "[Line#]", R"(DataSetName="dsBarkod")");
-    MemoryDataSet ds("dsBarkod", {"X"}, {{1}, {2}});
+    MemoryRecordSource ds("dsBarkod", {"X"}, {{1}, {2}});
     Report r;
-    r.addDataSet(&ds);
+    r.addRecordSource(&ds);
     r.loadFromData(page(xml), "null-band.fr3");
     r.prepare();
     ASSERT_EQ(r.pageCount(), 2);
@@ -157,9 +157,9 @@ TEST(ReportLayout, GroupHeadersFollowTheirCondition) {
                           band("TfrxMasterData", "MD", 40, 10, "item [dsBarkod.&#34;X&#34;]",
                                R"(DataSetName="dsBarkod")") +
                           band("TfrxGroupFooter", "GF", 60, 10, "end");
-    MemoryDataSet ds("dsBarkod", {"G", "X"}, {{"a", 1}, {"a", 2}, {"b", 3}});
+    MemoryRecordSource ds("dsBarkod", {"G", "X"}, {{"a", 1}, {"a", 2}, {"b", 3}});
     Report r;
-    r.addDataSet(&ds);
+    r.addRecordSource(&ds);
     r.loadFromData(page(bands), "groups.fr3");
     r.prepare();
     QStringList texts;
@@ -193,9 +193,9 @@ TEST(ReportLayout, PagesFeedingASubreportAreNotPrintedOnTheirOwn) {
   <TfrxMemoView Name="M4" Width="100" Height="10" Text="back"/>
 </TfrxReportPage>
 </TfrxReport>)";
-    MemoryDataSet ds("dsBarkod", {"X"}, {{7}});
+    MemoryRecordSource ds("dsBarkod", {"X"}, {{7}});
     Report r;
-    r.addDataSet(&ds);
+    r.addRecordSource(&ds);
     r.loadFromData(xml, "subreport.fr3");
     r.prepare();
     ASSERT_EQ(r.pageCount(), 2);

@@ -16,7 +16,7 @@
 
 using namespace report;
 using testsupport::labelTemplate;
-using testsupport::MemoryDataSet;
+using testsupport::MemoryRecordSource;
 using testsupport::runTool;
 using testsupport::turkishFormat;
 
@@ -99,13 +99,13 @@ QByteArray everyObject() {
 }
 
 struct Prepared {
-    MemoryDataSet data{"dsBarkod",
-                       {"STOKADI", "BARKOD"},
-                       {{QStringLiteral("Şişe Çay Bardağı 6'lı"), "8690000000012"}}};
+    MemoryRecordSource data{"dsBarkod",
+                            {"STOKADI", "BARKOD"},
+                            {{QStringLiteral("Şişe Çay Bardağı 6'lı"), "8690000000012"}}};
     Report report;
     explicit Prepared(const QByteArray& xml) {
         report.setFormatSettings(turkishFormat());
-        report.addDataSet(&data);
+        report.addRecordSource(&data);
         report.loadFromData(xml, "fixture.fr3");
         report.prepare();
     }

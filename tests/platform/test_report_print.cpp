@@ -11,7 +11,7 @@ using namespace report;
 using testsupport::corpusDir;
 using testsupport::demoPath;
 using testsupport::labelTemplate;
-using testsupport::MemoryDataSet;
+using testsupport::MemoryRecordSource;
 
 namespace {
 
@@ -80,10 +80,10 @@ TEST(ReportPrinting, PrintSendsPreparedPagesToTheTarget) {
     print::ScopedPrinterList printers({"Argox", "Zebra"});
     auto target = std::make_shared<RecordingTarget>();
     setPrintTargetOverride(target);
-    MemoryDataSet ds("dsBarkod", {"STOKADI", "FIYAT", "BARKOD"},
-                     {{"A", 1.0, "8690000000012"}, {"B", 2.0, "8690000000012"}});
+    MemoryRecordSource ds("dsBarkod", {"STOKADI", "FIYAT", "BARKOD"},
+                          {{"A", 1.0, "8690000000012"}, {"B", 2.0, "8690000000012"}});
     Report r;
-    r.addDataSet(&ds);
+    r.addRecordSource(&ds);
     r.loadFromFile(demoPath("raf_etiketi.fr3"));
     r.setPrinterName("Zebra");
     r.selectPrinter();
@@ -104,10 +104,10 @@ TEST(ReportPrinting, PrintSendsPreparedPagesToTheTarget) {
 TEST(ReportPrinting, PdfTargetWritesOnePagePerLabel) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("out.pdf");
-    MemoryDataSet ds("dsBarkod", {"STOKADI", "FIYAT", "BARKOD"},
-                     {{"A", 1.0, "8690000000012"}, {"B", 2.0, ""}, {"C", 3.0, "x"}});
+    MemoryRecordSource ds("dsBarkod", {"STOKADI", "FIYAT", "BARKOD"},
+                          {{"A", 1.0, "8690000000012"}, {"B", 2.0, ""}, {"C", 3.0, "x"}});
     Report r;
-    r.addDataSet(&ds);
+    r.addRecordSource(&ds);
     r.loadFromFile(demoPath("indirim_etiketi.fr3"));
     r.setPrintTarget(pdfFileTarget(pdf));
     r.print(); // prepares first
@@ -127,9 +127,10 @@ TEST(ReportPrinting, PdfTargetWritesOnePagePerLabel) {
 }
 
 TEST(ReportPrinting, PdfTargetRefusesAFileItCannotWrite) {
-    MemoryDataSet ds("dsBarkod", {"STOKADI", "FIYAT", "BARKOD"}, {{"A", 1.0, "8690000000012"}});
+    MemoryRecordSource ds("dsBarkod", {"STOKADI", "FIYAT", "BARKOD"},
+                          {{"A", 1.0, "8690000000012"}});
     Report r;
-    r.addDataSet(&ds);
+    r.addRecordSource(&ds);
     r.loadFromFile(demoPath("raf_etiketi.fr3"));
     for (const QString& path : {QString("/dev/full"), QString("/no/such/folder/out.pdf")}) {
         r.setPrintTarget(pdfFileTarget(path));

@@ -151,6 +151,27 @@ TEST(Fr3Reader, AttributeValues) {
     }
 }
 
+TEST(Fr3Reader, EveryBarTypeNameReadsAsItsOwnSymbologyInAnyLetterCase) {
+    const auto read = [](const QString& barType) -> BarcodeView {
+        const auto t = readObjects(
+            QStringLiteral(R"(<TfrxBarCodeView Name="B" BarType="%1" Text="1"/>)").arg(barType));
+        return static_cast<const BarcodeView&>(onlyView(*t));
+    };
+    for (const SymbologyInfo& s : symbologies()) {
+        for (const char* name : s.barTypes) {
+            if (!name)
+                continue;
+            for (const QString& written : {QString(name), QString(name).toUpper()}) {
+                const BarcodeView& b = read(written);
+                EXPECT_TRUE(b.knownType) << written.toStdString();
+                EXPECT_EQ(b.symbology, s.symbology) << written.toStdString();
+                EXPECT_EQ(b.barType, written);
+            }
+        }
+    }
+    EXPECT_FALSE(read("bcCodeEAN14").knownType);
+}
+
 TEST(Fr3Reader, FontComesFromParentUnlessParentFontIsFalse) {
     const QByteArray xml = R"(<?xml version="1.0"?>
 <TfrxReport>

@@ -13,7 +13,7 @@ using testsupport::corpusDir;
 using testsupport::demoPath;
 using testsupport::haveTool;
 using testsupport::labelTemplate;
-using testsupport::MemoryDataSet;
+using testsupport::MemoryRecordSource;
 using testsupport::runTool;
 using testsupport::turkishFormat;
 
@@ -57,13 +57,13 @@ QString pdfText(const QString& path) {
 }
 
 struct Label {
-    MemoryDataSet data;
+    MemoryRecordSource data;
     Report report;
 
     Label(const QString& file, QVariantList row)
         : data("dsBarkod", {"STOKADI", "FIYAT", "BARKOD"}, {std::move(row)}) {
         report.setFormatSettings(turkishFormat());
-        report.addDataSet(&data);
+        report.addRecordSource(&data);
         report.setOnGetValue([](const QString& name, QVariant& value) {
             if (name == "INDIRIMLIFIYAT")
                 value = QStringLiteral("1.080,00");
@@ -230,8 +230,9 @@ TEST(ReportRender, WideBarRatioSetsTheWidthOfEveryCode) {
         // 4 wide bars, 2 narrow ones, 5 spaces of 2: 12 + 4r
         {"bcPharmacode", "123", "", 20, ""},
         {"bcPharmacode", "123", "3", 24, ""},
-        // Interleaved 2 of 5 of 12 and 14 digits
+        // Interleaved 2 of 5 of 12 and 14 digits: 6 + 6k + (4k + 1)r for k pairs
         {"bcDeutsche_Post_Identcode", "12345678901", "", 92, ""},
+        {"bcDeutsche_Post_Identcode", "12345678901", "3", 117, ""},
         {"bcDeutsche_Post_Leitcode", "1234567890123", "3", 135, ""},
         // Codes of 1 to 4 modules wide elements have no ratio.
         {"bcCodeEAN13", "869000000001", "3", 95, R"(CalcCheckSum="True")"},
@@ -261,6 +262,15 @@ TEST(ReportRender, WideBarRatioSetsTheWidthOfEveryCode) {
         // Auto size starts at the object's left, EAN-13 after 8 blank modules.
         const double blank = QByteArray(row.barType) == "bcCodeEAN13" ? 8 : 0;
         EXPECT_NEAR(ink.left(), (4 + blank * zoom) * dpi / 96, 1.5);
+    }
+    // Every code of narrow and wide elements has its widths counted above, with a ratio given.
+    for (const SymbologyInfo& s : symbologies()) {
+        const bool counted = std::any_of(std::begin(rows), std::end(rows), [&](const auto& row) {
+            return *row.ratio && symbologyOfBarType(QString(row.barType)) == &s;
+        });
+        if (s.zintWide > 0) {
+            EXPECT_TRUE(counted) << s.barTypes[0];
+        }
     }
 }
 
@@ -349,12 +359,12 @@ TEST(ReportRender, EveryCorpusFileLoadsAndRenders) {
             continue;
         }
         // Every alias the template names answers every field.
-        std::vector<MemoryDataSet> data;
+        std::vector<MemoryRecordSource> data;
         data.reserve(r.reportTemplate()->dataSetNames.size());
         for (const QString& alias : r.reportTemplate()->dataSetNames)
-            data.push_back(MemoryDataSet::anyField(alias, "123"));
+            data.push_back(MemoryRecordSource::anyField(alias, "123"));
         for (auto& ds : data)
-            r.addDataSet(&ds);
+            r.addRecordSource(&ds);
         r.prepare();
         ASSERT_GE(r.pageCount(), 1);
         const QImage img = r.renderToImage(0, 72);

@@ -4,11 +4,11 @@
 
 namespace report {
 
-// A record source that templates name by its user name (e.g. "dsBarkod").
-class DataSet {
+// The records a template sees as the dataset of this user name (e.g. "dsBarkod").
+class RecordSource {
   public:
-    explicit DataSet(QString userName = {}) : userName_(std::move(userName)) {}
-    virtual ~DataSet() = default;
+    explicit RecordSource(QString userName = {}) : userName_(std::move(userName)) {}
+    virtual ~RecordSource() = default;
 
     const QString& userName() const { return userName_; }
     void setUserName(const QString& name) { userName_ = name; }
