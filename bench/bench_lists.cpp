@@ -1,6 +1,7 @@
 // The article list over the 100,000-article database: from F10 in the main window to the
 // first rows drawn and to the last row read, the memory that the rows take, and a search by
 // name.
+#include "bench/bench_main.h"
 #include "core/dmMain.h"
 #include "core/startup.h"
 #include "core/untGeneral.h"
@@ -8,11 +9,8 @@
 #include "forms/untlstStok.h"
 #include "platform/grid/row_store.h"
 #include "platform/os/ansi_codec.h"
-#include "platform/os/heap.h"
 #include "platform/os/paths.h"
-#include "platform/os/regional.h"
 #include "platform/print/printer_list.h"
-#include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
 #include "ui_untMain.h"
 
@@ -253,14 +251,5 @@ BENCHMARK(BM_SearchByName)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repor
 
 } // namespace
 
-int main(int argc, char** argv) {
-    os::keepFreedHeap(); // as the program does
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::Application app(argc, argv);
-    os::setRegionalSettings(os::turkishRegionalSettings());
-    print::setPrinterListOverride({"Etiket"});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+const bench::Setup bench::setup{.windows = true,
+                                .prepare = [] { print::setPrinterListOverride({"Etiket"}); }};

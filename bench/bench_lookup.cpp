@@ -1,9 +1,8 @@
 // Article lookup by code against the 100,000-article database.
+#include "bench/bench_main.h"
 #include "core/dmMain.h"
 #include "core/untGeneral.h"
-#include "platform/os/heap.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -32,11 +31,4 @@ BENCHMARK(BM_FindStokByCode)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Rep
 
 } // namespace
 
-int main(int argc, char** argv) {
-    os::keepFreedHeap(); // as the program does
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+const bench::Setup bench::setup{};

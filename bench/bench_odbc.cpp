@@ -1,11 +1,10 @@
 // Article lookup by code over ODBC against the local PostgreSQL, as a ratio to the same lookup
 // over the embedded SQLite database, in one run. Needs the server of scripts/with_postgres.sh:
 //   bash scripts/with_postgres.sh build build/bench/bench_odbc
+#include "bench/bench_main.h"
 #include "core/dmMain.h"
 #include "core/untGeneral.h"
-#include "platform/os/heap.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -66,11 +65,4 @@ BENCHMARK(BM_FindStokByCode_OdbcToSqlite)->UseManualTime()->Unit(benchmark::kMic
 
 } // namespace
 
-int main(int argc, char** argv) {
-    os::keepFreedHeap(); // as the program does
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+const bench::Setup bench::setup{};

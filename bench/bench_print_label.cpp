@@ -1,16 +1,13 @@
 // One label through PrintBarcodeLabel on the printer-command path: the database calls, the
 // template, "Barkod.Txt" and the copy to the port (a file), on the 100,000-article database.
+#include "bench/bench_main.h"
 #include "core/dmMain.h"
 #include "core/untGeneral.h"
-#include "platform/os/heap.h"
 #include "platform/os/paths.h"
-#include "platform/os/regional.h"
 #include "platform/print/printer_list.h"
 #include "platform/report/print_target.h"
 #include "platform/report/report.h"
 #include "printing/untLabelPrint.h"
-
-#include <QApplication>
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +35,7 @@ QString queryText(const QString& dbPath, const QString& select) {
 void BM_PrintCommandLabel(benchmark::State& state) {
     QTemporaryDir dir;
     const QString db = dir.filePath("bench.sqlite");
-    if (!QFile::copy(QStringLiteral(PILVONEX_BENCH_DB), db)) {
+    if (!QFile::copy(QStringLiteral(PILVONEX_BUILD_DIR "/db/bench.sqlite"), db)) {
         state.SkipWithError("no benchmark database");
         return;
     }
@@ -98,7 +95,7 @@ long residentKiB() {
 void BM_PrintReportLabel(benchmark::State& state) {
     QTemporaryDir dir;
     const QString db = dir.filePath("bench.sqlite");
-    if (!QFile::copy(QStringLiteral(PILVONEX_BENCH_DB), db)) {
+    if (!QFile::copy(QStringLiteral(PILVONEX_BUILD_DIR "/db/bench.sqlite"), db)) {
         state.SkipWithError("no benchmark database");
         return;
     }
@@ -186,13 +183,4 @@ BENCHMARK(BM_PrintReportLabel)
 
 } // namespace
 
-int main(int argc, char** argv) {
-    os::keepFreedHeap(); // as the program does
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    os::setRegionalSettings(os::turkishRegionalSettings());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+const bench::Setup bench::setup{.windows = true};

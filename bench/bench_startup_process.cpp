@@ -1,7 +1,7 @@
 // From process start to the main window shown: starts the real program on a copy of the demo
 // database under an X server and waits until its window is mapped. Run it under xvfb-run:
 //   xvfb-run -a build/bench/bench_startup_process
-#include <QCoreApplication>
+#include "bench/bench_main.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,7 +27,7 @@ void BM_ProcessStartToMainWindowShown(benchmark::State& state) {
         return;
     }
     QTemporaryDir dir;
-    QFile::copy(QStringLiteral(PILVONEX_BUILD_DIR "/pilvonex"), dir.filePath("pilvonex"));
+    QFile::copy(QStringLiteral(PILVONEX_PROGRAM), dir.filePath("pilvonex"));
     QFile::setPermissions(dir.filePath("pilvonex"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::copy(QStringLiteral(PILVONEX_BUILD_DIR "/db/demo.sqlite"), dir.filePath("demo.sqlite"));
@@ -67,10 +67,4 @@ BENCHMARK(BM_ProcessStartToMainWindowShown)
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+const bench::Setup bench::setup{};

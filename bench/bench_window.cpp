@@ -1,15 +1,13 @@
 // Start-up to the shown main window, and the scan road from Enter to the bytes at the port,
 // in the window (offscreen), on the 100,000-article database.
+#include "bench/bench_main.h"
 #include "core/dmMain.h"
 #include "core/startup.h"
 #include "core/untGeneral.h"
 #include "forms/untMain.h"
 #include "platform/os/ansi_codec.h"
-#include "platform/os/heap.h"
 #include "platform/os/paths.h"
-#include "platform/os/regional.h"
 #include "platform/print/printer_list.h"
-#include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
 #include "ui_untMain.h"
 
@@ -113,18 +111,12 @@ void BM_ScanRoadToPort(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanRoadToPort)->Unit(benchmark::kMillisecond)->Iterations(10000);
 
+void prepare() {
+    print::setPrinterListOverride({"Etiket"});
+    static PrintedMessages messages;
+    ui::setMessagePresenter(&messages);
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
-    os::keepFreedHeap(); // as the program does
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::Application app(argc, argv);
-    os::setRegionalSettings(os::turkishRegionalSettings());
-    print::setPrinterListOverride({"Etiket"});
-    PrintedMessages messages;
-    ui::setMessagePresenter(&messages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+const bench::Setup bench::setup{.windows = true, .prepare = prepare};

@@ -2,7 +2,8 @@
 //   make_db demo <out.sqlite>
 //   make_db bench <out.sqlite> [articles=100000]
 //   make_db pgdata <in.sqlite> <out.sql>   the data of a database for PostgreSQL (COPY blocks)
-// The schema and the procedures are compiled in; the data is the same on every run.
+// The schema and the procedures are compiled in, the demo articles read from
+// db/demo_catalogue.tsv; the data is the same on every run.
 
 #include "embedded_sql.h"
 #include "platform/db/sqlite_functions.h"
@@ -11,17 +12,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -157,307 +161,105 @@ struct Size {
     double price;
 };
 
-struct Family {
-    const char* name;
+// One line of the demo catalogue (db/demo_catalogue.tsv, which describes the fields).
+struct CatalogueLine {
+    std::string name; // the family's name for a packaged article
+    std::string size;
     Unit unit;
     int kdv;
-    std::initializer_list<Size> sizes;
-    BarcodeType barcodeType = EAN13;
-    const char* mensei = "Türkiye";
+    BarcodeType barcodeType;
+    std::string scalePrefix; // of a weighed article
+    std::string origin;
+    double gramaj;
+    double price;
 };
 
-// Packaged goods; prices in TL for the central depot.
-const Family kFamilies[] = {
-    {"Çaykur Rize Çayı", ADET, 1, {{"1000 g", 1000, 205.00}, {"500 g", 500, 110.00}}},
-    {"Çaykur Tiryaki Çayı", ADET, 1, {{"1000 g", 1000, 215.00}, {"2000 g", 2000, 410.00}}},
-    {"Çaykur Filiz Çayı", ADET, 1, {{"1000 g", 1000, 195.00}}},
-    {"Çaykur Altınbaş Çay", ADET, 1, {{"500 g", 500, 129.90}}},
-    {"Doğuş Karadeniz Çayı", ADET, 1, {{"1000 g", 1000, 189.90}, {"500 g", 500, 99.90}}},
-    {"Lipton Yellow Label Demlik Poşet Çay", PAKET, 1, {{"100'lü", 320, 142.50}}},
-    {"Doğadan Ihlamur Bitki Çayı", PAKET, 1, {{"20'li", 40, 39.90}}},
-    {"Doğadan Yeşil Çay Limonlu", PAKET, 1, {{"20'li", 35, 42.50}}},
-    {"Kurukahveci Mehmet Efendi Türk Kahvesi",
-     ADET,
-     1,
-     {{"100 g", 100, 58.50}, {"250 g", 250, 139.90}}},
-    {"Nescafé Classic", ADET, 1, {{"100 g", 100, 119.90}, {"200 g", 200, 225.00}}},
-    {"Nescafé 3ü1 Arada", PAKET, 1, {{"10'lu", 175, 72.50}}},
-    {"Jacobs Monarch Filtre Kahve", ADET, 1, {{"500 g", 500, 249.90}}, EAN13, "Almanya"},
-    {"Pınar Süt", ADET, 1, {{"1 L", 1000, 34.50}, {"500 ml", 500, 19.75}, {"200 ml", 200, 9.90}}},
-    {"Pınar Çilekli Süt", ADET, 1, {{"200 ml", 200, 12.50}}, EAN8},
-    {"Pınar Kakaolu Süt", ADET, 1, {{"200 ml", 200, 12.50}}, EAN8},
-    {"Sütaş Süt", ADET, 1, {{"1 L", 1000, 33.90}}},
-    {"Sütaş Laktozsuz Süt", ADET, 1, {{"1 L", 1000, 44.90}}},
-    {"İçim Ayran", ADET, 1, {{"1 L", 1000, 29.90}, {"200 ml", 200, 8.50}}},
-    {"Sütaş Ayran", ADET, 1, {{"300 ml", 300, 11.50}}},
-    {"Sek Kefir", ADET, 1, {{"1 L", 1000, 44.90}}},
-    {"Sütaş Tam Yağlı Yoğurt", ADET, 1, {{"1000 g", 1000, 64.90}, {"2000 g", 2000, 119.90}}},
-    {"Eker Süzme Yoğurt", ADET, 1, {{"1000 g", 1000, 89.90}}},
-    {"Pınar Labne", ADET, 1, {{"200 g", 200, 54.90}}},
-    {"Sek Kaşar Peyniri", ADET, 1, {{"200 g", 200, 74.90}, {"400 g", 400, 142.50}}},
-    {"Pınar Beyaz Peynir", ADET, 1, {{"500 g", 500, 129.90}}},
-    {"Sütaş Krem Peynir", ADET, 1, {{"180 g", 180, 49.90}}},
-    {"Torku Tereyağı", ADET, 1, {{"250 g", 250, 119.50}}},
-    {"Sütaş Tereyağı", ADET, 1, {{"500 g", 500, 229.90}}},
-    {"Keskinoğlu Yumurta", PAKET, 1, {{"10'lu", 630, 64.90}, {"15'li", 945, 94.90}}},
-    {"Namet Dana Salam", ADET, 1, {{"100 g", 100, 54.90}}},
-    {"Pınar Dana Sucuk", ADET, 1, {{"200 g", 200, 139.90}}},
-    {"Uno Tost Ekmeği", ADET, 1, {{"650 g", 650, 39.90}}},
-    {"Ülker Çokoprens", ADET, 1, {{"", 30, 8.50}, {"8'li Paket", 240, 59.90}}},
-    {"Ülker Halley", PAKET, 1, {{"8'li", 236, 49.90}}},
-    {"Ülker Albeni", ADET, 1, {{"40 g", 40, 12.50}}},
-    {"Ülker Çikolatalı Gofret", ADET, 1, {{"36 g", 36, 7.90}}},
-    {"Ülker Dido", ADET, 1, {{"35 g", 35, 11.50}}},
-    {"Ülker Biskrem", ADET, 1, {{"100 g", 100, 16.50}}},
-    {"Ülker Hanımeller", ADET, 1, {{"150 g", 150, 24.90}}},
-    {"Ülker Sütlü Çikolata", ADET, 1, {{"60 g", 60, 22.50}, {"80 g", 80, 29.90}}},
-    {"Ülker Antep Fıstıklı Çikolata", ADET, 1, {{"65 g", 65, 34.90}}},
-    {"Şölen Çikolata Sütlü", ADET, 1, {{"80 g", 80, 24.90}}},
-    {"Şölen Ozmo Burger", ADET, 1, {{"30 g", 30, 9.90}}},
-    {"Şölen Ozmo Hoppo", ADET, 1, {{"40 g", 40, 8.90}}},
-    {"Eti Burçak", ADET, 1, {{"123 g", 123, 19.90}, {"3'lü Paket", 369, 54.90}}},
-    {"Eti Karam Bitter Çikolata", ADET, 1, {{"60 g", 60, 27.50}}},
-    {"Eti Browni Gold", ADET, 1, {{"45 g", 45, 14.50}}},
-    {"Eti Cin Portakallı", ADET, 1, {{"114 g", 114, 18.50}}},
-    {"Eti Crax Çubuk Kraker", ADET, 1, {{"123 g", 123, 16.90}}},
-    {"Eti Petibör", ADET, 1, {{"200 g", 200, 21.90}}},
-    {"Eti Puf", ADET, 1, {{"18 g", 18, 6.50}}, EAN8},
-    {"Torku Banada", ADET, 1, {{"400 g", 400, 79.90}}},
-    {"Torku Kakaolu Fındık Kreması", ADET, 1, {{"700 g", 700, 129.90}}},
-    {"Nutella Kakaolu Fındık Kreması", ADET, 1, {{"400 g", 400, 129.90}, {"750 g", 750, 219.90}}},
-    {"Tadım Kavrulmuş Fındık İçi", ADET, 1, {{"150 g", 150, 99.90}}},
-    {"Tadım Antep Fıstığı", ADET, 1, {{"150 g", 150, 149.90}}},
-    {"Tadım Karışık Kuruyemiş", ADET, 1, {{"200 g", 200, 129.90}}},
-    {"Peyman Ay Çekirdeği", ADET, 1, {{"300 g", 300, 42.50}}},
-    {"Lay's Klasik Patates Cipsi", ADET, 1, {{"107 g", 107, 37.50}}},
-    {"Doritos Taco Mısır Cipsi", ADET, 1, {{"113 g", 113, 39.90}}},
-    {"Falım Sakız Damla Sakızlı", ADET, 1, {{"5'li", 25, 5.00}}, EAN8},
-    {"Koska Tahin Helva", ADET, 1, {{"500 g", 500, 119.90}}},
-    {"Koska Fıstıklı Lokum", ADET, 1, {{"500 g", 500, 149.90}}},
-    {"Filiz Spagetti", ADET, 1, {{"500 g", 500, 19.90}}},
-    {"Filiz Burgu Makarna", ADET, 1, {{"500 g", 500, 19.90}}},
-    {"Filiz Erişte", ADET, 1, {{"500 g", 500, 34.90}}},
-    {"Ankara Makarna Spagetti", ADET, 1, {{"500 g", 500, 17.90}}},
-    {"Barilla Spagetti No:5", ADET, 1, {{"500 g", 500, 34.90}}, EAN13, "İtalya"},
-    {"Yayla Baldo Pirinç", ADET, 1, {{"1 kg", 1000, 79.90}, {"2,5 kg", 2500, 189.90}}},
-    {"Reis Basmati Pirinç", ADET, 1, {{"1 kg", 1000, 99.90}}},
-    {"Duru Köftelik Bulgur", ADET, 1, {{"1 kg", 1000, 39.90}}},
-    {"Duru Pilavlık Bulgur", ADET, 1, {{"1 kg", 1000, 39.90}, {"2,5 kg", 2500, 94.90}}},
-    {"Yayla Kırmızı Mercimek", ADET, 1, {{"1 kg", 1000, 54.90}}},
-    {"Yayla Nohut", ADET, 1, {{"1 kg", 1000, 64.90}}},
-    {"Yayla Kuru Fasulye", ADET, 1, {{"1 kg", 1000, 79.90}}},
-    {"Söke Buğday Unu", ADET, 1, {{"2 kg", 2000, 44.90}, {"5 kg", 5000, 104.90}}},
-    {"Torku Toz Şeker", ADET, 1, {{"1 kg", 1000, 42.50}, {"5 kg", 5000, 199.90}}},
-    {"Torku Küp Şeker", ADET, 1, {{"750 g", 750, 39.90}}},
-    {"Billur Tuz İyotlu Sofra Tuzu", ADET, 1, {{"750 g", 750, 12.90}}},
-    {"Tat Domates Salçası", ADET, 1, {{"830 g", 830, 64.90}}},
-    {"Tukaş Biber Salçası", ADET, 1, {{"650 g", 650, 72.50}}},
-    {"Tat Ketçap", ADET, 1, {{"600 g", 600, 54.90}}},
-    {"Tat Mayonez", ADET, 1, {{"350 g", 350, 49.90}}},
-    {"Tamek Çilek Reçeli", ADET, 1, {{"380 g", 380, 49.90}}},
-    {"Tamek Vişne Reçeli", ADET, 1, {{"380 g", 380, 49.90}}},
-    {"Balparmak Çiçek Balı", ADET, 1, {{"460 g", 460, 179.90}, {"850 g", 850, 299.90}}},
-    {"Koska Tahin", ADET, 1, {{"300 g", 300, 84.90}}},
-    {"Koska Üzüm Pekmezi", ADET, 1, {{"800 g", 800, 99.90}}},
-    {"Komili Sızma Zeytinyağı", ADET, 1, {{"1 L", 1000, 349.90}, {"2 L", 2000, 679.90}}},
-    {"Yudum Ayçiçek Yağı", ADET, 1, {{"1 L", 1000, 74.90}, {"5 L", 5000, 349.90}}},
-    {"Bizim Mutfak Margarin", ADET, 1, {{"250 g", 250, 22.50}}, EAN8},
-    {"Knorr Domates Çorbası", ADET, 1, {{"69 g", 69, 24.90}}},
-    {"Knorr Mercimek Çorbası", ADET, 1, {{"76 g", 76, 24.90}}},
-    {"Dr. Oetker Kabartma Tozu", ADET, 1, {{"10 g", 10, 4.50}}, EAN8},
-    {"Dr. Oetker Vanilin", ADET, 1, {{"5 g", 5, 3.90}}, EAN8},
-    {"Bağdat Pul Biber", ADET, 1, {{"75 g", 75, 29.90}}},
-    {"Bağdat Kimyon", ADET, 1, {{"60 g", 60, 24.90}}},
-    {"Bağdat Karabiber", ADET, 1, {{"70 g", 70, 32.50}}},
-    {"Marmarabirlik Siyah Zeytin", ADET, 1, {{"400 g", 400, 119.90}}},
-    {"Dardanel Ton Balığı", ADET, 1, {{"150 g", 150, 69.90}, {"2x80 g", 160, 74.90}}},
-    {"Superfresh Bezelye", ADET, 1, {{"450 g", 450, 49.90}}},
-    {"Erikli Doğal Kaynak Suyu",
-     ADET,
-     10,
-     {{"500 ml", 500, 5.50}, {"1,5 L", 1500, 9.50}, {"5 L", 5000, 24.90}}},
-    {"Erikli Su", PAKET, 10, {{"6x1,5 L", 9000, 54.90}}},
-    {"Uludağ Gazoz", ADET, 10, {{"250 ml", 250, 12.50}, {"1 L", 1000, 24.90}}},
-    {"Beypazarı Maden Suyu", ADET, 10, {{"200 ml", 200, 6.50}}, EAN8},
-    {"Beypazarı Maden Suyu 6'lı", PAKET, 10, {{"6x200 ml", 1200, 36.50}}},
-    {"Kızılay Maden Suyu", ADET, 10, {{"200 ml", 200, 6.00}}},
-    {"Coca-Cola", ADET, 20, {{"330 ml", 330, 22.50}, {"1 L", 1000, 34.90}, {"2,5 L", 2500, 59.90}}},
-    {"Cappy Vişne Nektarı", ADET, 10, {{"1 L", 1000, 39.90}}},
-    {"Dimes Şeftali Nektarı", ADET, 10, {{"1 L", 1000, 36.90}}},
-    {"Dimes Portakal Suyu", ADET, 10, {{"1 L", 1000, 49.90}}},
-    {"Lipton Ice Tea Şeftali", ADET, 10, {{"330 ml", 330, 19.90}}},
-    {"Red Bull Enerji İçeceği", ADET, 20, {{"250 ml", 250, 49.90}}, EAN13, "Avusturya"},
-    {"Omo Matik Toz Deterjan", ADET, 20, {{"4 kg", 4000, 289.90}}},
-    {"Bingo Sıvı Çamaşır Deterjanı", ADET, 20, {{"3 L", 3000, 189.90}}},
-    {"Fairy Bulaşık Deterjanı Limonlu", ADET, 20, {{"650 ml", 650, 74.90}}},
-    {"Pril Bulaşık Deterjanı", ADET, 20, {{"675 ml", 675, 59.90}}},
-    {"Domestos Çamaşır Suyu", ADET, 20, {{"750 ml", 750, 54.90}}},
-    {"Yumoş Yumuşatıcı Lilyum", ADET, 20, {{"1440 ml", 1440, 119.90}}},
-    {"Selpak Tuvalet Kağıdı", PAKET, 20, {{"32'li", 0, 289.90}}},
-    {"Solo Kağıt Havlu", PAKET, 20, {{"12'li", 0, 199.90}}},
-    {"Selpak Peçete", PAKET, 20, {{"100'lü", 0, 27.90}}},
-    {"Duru Sabun", PAKET, 20, {{"4x150 g", 600, 69.90}}},
-    {"Elidor Şampuan", ADET, 20, {{"500 ml", 500, 99.90}}},
-    {"Colgate Diş Macunu", ADET, 20, {{"100 ml", 100, 69.90}}},
-    {"Signal Diş Fırçası Orta", ADET, 20, {{"", 0, 39.90}}, EAN8},
-    {"Arko Tıraş Köpüğü", ADET, 20, {{"200 ml", 200, 64.90}}},
-    {"Kâğıt Bardak", PAKET, 20, {{"50'li", 0, 34.90}}},
-    {"Pınar Yarım Yağlı Süt", ADET, 1, {{"1 L", 1000, 32.90}}},
-    {"Sütaş Kaymak", ADET, 1, {{"200 g", 200, 84.90}}},
-    {"Sütaş Lor Peyniri", ADET, 1, {{"500 g", 500, 44.90}}},
-    {"Pınar Süzme Peynir", ADET, 1, {{"500 g", 500, 119.90}}},
-    {"Muratbey Örgü Peyniri", ADET, 1, {{"200 g", 200, 89.90}}},
-    {"Sek Ayran", ADET, 1, {{"1,5 L", 1500, 39.90}}},
-    {"Danone Danino Çilekli", PAKET, 1, {{"6'lı", 300, 69.90}}},
-    {"Pınar Tulum Peyniri", ADET, 1, {{"300 g", 300, 139.90}}},
-    {"Banvit Piliç Sosis", ADET, 1, {{"400 g", 400, 79.90}}},
-    {"Pınar Piliç Jambon", ADET, 1, {{"100 g", 100, 49.90}}},
-    {"Namet Kangal Sucuk", ADET, 1, {{"250 g", 250, 179.90}}},
-    {"Tariş Yeşil Zeytin Kırma", ADET, 1, {{"500 g", 500, 109.90}}},
-    {"Tamek Kayısı Reçeli", ADET, 1, {{"380 g", 380, 52.50}}},
-    {"Seyidoğlu Tahin Pekmez", ADET, 1, {{"700 g", 700, 129.90}}},
-    {"Balparmak Kestane Balı", ADET, 1, {{"225 g", 225, 219.90}}},
-    {"Ülker Kahvaltılık Çikolata", ADET, 1, {{"350 g", 350, 74.90}}},
-    {"Sarelle Fındık Ezmesi", ADET, 1, {{"350 g", 350, 119.90}}},
-    {"Eti Hoşbeş Gofret", ADET, 1, {{"142 g", 142, 24.90}}},
-    {"Eti Tutku", ADET, 1, {{"100 g", 100, 14.90}}},
-    {"Eti Form Kepekli Bisküvi", ADET, 1, {{"267 g", 267, 44.90}}},
-    {"Ülker Rondo", ADET, 1, {{"61 g", 61, 12.90}}},
-    {"Ülker Bizim Mutfak Kurabiye", ADET, 1, {{"220 g", 220, 29.90}}},
-    {"Ülker Krispi Kraker", ADET, 1, {{"76 g", 76, 12.50}}},
-    {"Ülker Napoliten", ADET, 1, {{"33 g", 33, 9.50}}, EAN8},
-    {"Ülker Metro", ADET, 1, {{"36 g", 36, 14.50}}},
-    {"Nestlé Damak Antep Fıstıklı", ADET, 1, {{"60 g", 60, 39.90}}},
-    {"Nestlé Crunch", ADET, 1, {{"30 g", 30, 17.50}}},
-    {"Kent Boringer Sütlü Çikolata", ADET, 1, {{"80 g", 80, 27.50}}},
-    {"Kent Toffix Karamel", ADET, 1, {{"400 g", 400, 69.90}}},
-    {"Haribo Altın Ayıcık", ADET, 1, {{"80 g", 80, 24.90}}},
-    {"Tadelle Fındıklı Gofret", ADET, 1, {{"30 g", 30, 11.90}}},
-    {"Pringles Original", ADET, 1, {{"165 g", 165, 79.90}}, EAN13, "Belçika"},
-    {"Ruffles Originals", ADET, 1, {{"107 g", 107, 37.50}}},
-    {"Çerezza Sade Mısır", ADET, 1, {{"90 g", 90, 19.90}}},
-    {"Patos Baharatlı Mısır Cipsi", ADET, 1, {{"112 g", 112, 32.50}}},
-    {"Tadım Kavrulmuş Leblebi", ADET, 1, {{"200 g", 200, 49.90}}},
-    {"Tadım Kaju", ADET, 1, {{"100 g", 100, 94.90}}},
-    {"Peyman Bahçeden Karışık", ADET, 1, {{"150 g", 150, 69.90}}},
-    {"Filiz Kelebek Makarna", ADET, 1, {{"500 g", 500, 19.90}}},
-    {"Filiz Arpa Şehriye", ADET, 1, {{"500 g", 500, 19.90}}},
-    {"Pastavilla Spagetti", ADET, 1, {{"500 g", 500, 18.50}}},
-    {"Nuh'un Ankara Makarnası Fiyonk", ADET, 1, {{"500 g", 500, 18.90}}},
-    {"Oba Tam Buğday Spagetti", ADET, 1, {{"500 g", 500, 27.90}}},
-    {"Duru Osmancık Pirinç", ADET, 1, {{"1 kg", 1000, 69.90}, {"2,5 kg", 2500, 164.90}}},
-    {"Yayla Yeşil Mercimek", ADET, 1, {{"1 kg", 1000, 69.90}}},
-    {"Yayla Barbunya", ADET, 1, {{"1 kg", 1000, 99.90}}},
-    {"Sinangil Tam Buğday Unu", ADET, 1, {{"1 kg", 1000, 34.90}}},
-    {"Pakmaya Kuru Maya", PAKET, 1, {{"3'lü", 30, 12.50}}, EAN8},
-    {"Dr. Oetker Puding Kakaolu", ADET, 1, {{"110 g", 110, 24.90}}},
-    {"Dr. Oetker Krem Şanti", ADET, 1, {{"75 g", 75, 29.90}}},
-    {"Torku Pudra Şekeri", ADET, 1, {{"250 g", 250, 14.90}}},
-    {"Bağdat Sumak", ADET, 1, {{"80 g", 80, 27.50}}},
-    {"Bağdat Nane", ADET, 1, {{"50 g", 50, 19.90}}},
-    {"Tat Közlenmiş Biber", ADET, 1, {{"680 g", 680, 69.90}}},
-    {"Tat Bezelye Konservesi", ADET, 1, {{"400 g", 400, 39.90}}},
-    {"Tukaş Türlü", ADET, 1, {{"400 g", 400, 44.90}}},
-    {"Öncü Domates Salçası", ADET, 1, {{"830 g", 830, 59.90}}},
-    {"Knorr Tavuk Suyu Bulyon", PAKET, 1, {{"6'lı", 60, 24.90}}},
-    {"Knorr Ezogelin Çorbası", ADET, 1, {{"74 g", 74, 24.90}}},
-    {"Calvé Barbekü Sos", ADET, 1, {{"245 g", 245, 44.90}}},
-    {"Kırlangıç Limon Sosu", ADET, 1, {{"500 ml", 500, 19.90}}},
-    {"Kühne Turşu Salatalık", ADET, 1, {{"670 g", 670, 59.90}}, EAN13, "Almanya"},
-    {"Dardanel Ton Balığı Acılı", ADET, 1, {{"150 g", 150, 72.50}}},
-    {"Superfresh Pizza Karışık", ADET, 1, {{"350 g", 350, 119.90}}},
-    {"Superfresh Patates Kızartmalık", ADET, 1, {{"1000 g", 1000, 89.90}}},
-    {"Banvit Piliç Nugget", ADET, 1, {{"400 g", 400, 109.90}}},
-    {"Algida Maraş Usulü Dondurma", ADET, 1, {{"500 ml", 500, 119.90}}},
-    {"Golf Vişneli Dondurma", ADET, 1, {{"80 ml", 80, 24.90}}, EAN8},
-    {"Uno Çavdarlı Ekmek", ADET, 1, {{"450 g", 450, 42.50}}},
-    {"Untad Galeta Unu", ADET, 1, {{"200 g", 200, 19.90}}},
-    {"Ülker Bebe Bisküvisi", ADET, 1, {{"172 g", 172, 39.90}}},
-    {"Hero Baby Meyve Püresi", ADET, 1, {{"125 g", 125, 29.90}}},
-    {"Prima Bebek Bezi Maxi", PAKET, 20, {{"40'lı", 0, 449.90}}},
-    {"Sleepy Islak Havlu", PAKET, 20, {{"90'lı", 0, 49.90}}},
-    {"Pedigree Köpek Maması", ADET, 20, {{"3 kg", 3000, 349.90}}},
-    {"Whiskas Kedi Maması Tavuklu", ADET, 20, {{"1,4 kg", 1400, 219.90}}},
-    {"Hayat Su", ADET, 10, {{"19 L", 19000, 89.90}}},
-    {"Sırma Su", ADET, 10, {{"500 ml", 500, 5.00}, {"1,5 L", 1500, 9.00}}},
-    {"Uludağ Frutti Limonata", ADET, 10, {{"1 L", 1000, 34.90}}},
-    {"Fanta Portakal", ADET, 20, {{"1 L", 1000, 32.50}}},
-    {"Pepsi", ADET, 20, {{"330 ml", 330, 19.90}, {"1 L", 1000, 32.50}}},
-    {"Çamlıca Gazoz", ADET, 10, {{"1 L", 1000, 22.50}}},
-    {"Pınar Meyve Suyu Karışık", ADET, 10, {{"1 L", 1000, 39.90}}},
-    {"Dimes Active Nar", ADET, 10, {{"1 L", 1000, 54.90}}},
-    {"Lipton Ice Tea Limon", ADET, 10, {{"1,5 L", 1500, 39.90}}},
-    {"Sırma Soda Limonlu", ADET, 10, {{"200 ml", 200, 6.50}}, EAN8},
-    {"Tamek Domates Suyu", ADET, 10, {{"1 L", 1000, 44.90}}},
-    {"Nescafé Gold", ADET, 1, {{"100 g", 100, 169.90}}},
-    {"Tchibo Türk Kahvesi", ADET, 1, {{"100 g", 100, 54.90}}},
-    {"Ariel Toz Deterjan", ADET, 20, {{"4 kg", 4000, 299.90}}},
-    {"Persil Sıvı Deterjan", ADET, 20, {{"2,6 L", 2600, 219.90}}},
-    {"Finish Bulaşık Makinesi Tableti", PAKET, 20, {{"40'lı", 0, 249.90}}},
-    {"Cif Krem Temizleyici", ADET, 20, {{"750 ml", 750, 69.90}}},
-    {"Mr. Muscle Cam Temizleyici", ADET, 20, {{"750 ml", 750, 59.90}}},
-    {"Vernel Yumuşatıcı", ADET, 20, {{"1440 ml", 1440, 109.90}}},
-    {"Koroplast Çöp Torbası Büyük Boy", PAKET, 20, {{"10'lu", 0, 44.90}}},
-    {"Koroplast Streç Film", ADET, 20, {{"30 m", 0, 39.90}}},
-    {"Paşabahçe Su Bardağı", PAKET, 20, {{"6'lı", 0, 129.90}}},
-    {"Head & Shoulders Şampuan", ADET, 20, {{"400 ml", 400, 139.90}}},
-    {"Dove Duş Jeli", ADET, 20, {{"500 ml", 500, 119.90}}},
-    {"Nivea Krem", ADET, 20, {{"150 ml", 150, 99.90}}, EAN13, "Almanya"},
-    {"Rexona Deodorant", ADET, 20, {{"150 ml", 150, 89.90}}},
-    {"Ipana Diş Macunu", ADET, 20, {{"75 ml", 75, 49.90}}},
-    {"Gillette Blue II Tıraş Bıçağı", PAKET, 20, {{"5'li", 0, 79.90}}},
-    {"Orkid Ped Normal", PAKET, 20, {{"10'lu", 0, 59.90}}},
-    {"Pınar Kolonya Limon", ADET, 20, {{"400 ml", 400, 74.90}}},
-    {"Eyüp Sabri Tuncer Kolonya", ADET, 20, {{"150 ml", 150, 89.90}}},
-    {"Duracell Kalem Pil AA", PAKET, 20, {{"4'lü", 0, 119.90}}, EAN13, "Belçika"},
-    {"Philips LED Ampul 9 W", ADET, 20, {{"", 0, 69.90}}},
-    {"Kibrit", PAKET, 20, {{"10'lu", 0, 9.90}}, EAN8},
-    // Sold from the tap by the litre.
-    {"Açık Sızma Zeytinyağı", LT, 1, {{"", 1000, 280.00}}, EAN13, "Ayvalık"},
-    {"Açık Günlük Süt", LT, 1, {{"", 1000, 28.00}}},
-    // Free of charge: refused by the zero-price rule.
-    {"Bez Alışveriş Çantası (Promosyon)", ADET, 20, {{"", 0, 0.00}}},
-};
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
 
-struct Weighed {
-    const char* name;
-    const char* prefix; // 27 meat, 28 deli, 29 produce
-    double pricePerKg;
-    const char* mensei;
-};
+template <typename T> std::optional<T> parseNumber(const std::string& text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
 
-const Weighed kWeighed[] = {
-    {"Dana Kıyma", "27", 549.90, "Türkiye"},
-    {"Dana Kuşbaşı", "27", 599.90, "Türkiye"},
-    {"Dana Antrikot", "27", 749.90, "Türkiye"},
-    {"Kuzu Pirzola", "27", 799.90, "Türkiye"},
-    {"Kasap Köfte", "27", 499.90, "Türkiye"},
-    {"Kasap Sucuk", "27", 649.90, "Afyon"},
-    {"Tavuk But", "27", 129.90, "Türkiye"},
-    {"Tavuk Göğüs", "27", 169.90, "Türkiye"},
-    {"Tavuk Kanat", "27", 149.90, "Türkiye"},
-    {"Ezine Beyaz Peynir", "28", 349.90, "Çanakkale"},
-    {"Eski Kaşar Peyniri", "28", 459.90, "Kars"},
-    {"Erzincan Tulum Peyniri", "28", 399.90, "Erzincan"},
-    {"Lor Peyniri", "28", 89.90, "Türkiye"},
-    {"Gemlik Siyah Zeytin", "28", 219.90, "Bursa"},
-    {"Kırma Yeşil Zeytin", "28", 179.90, "Türkiye"},
-    {"Kayseri Pastırma", "28", 1199.90, "Kayseri"},
-    {"Domates", "29", 24.90, "Antalya"},
-    {"Salatalık", "29", 19.90, "Antalya"},
-    {"Sivri Biber", "29", 39.90, "Mersin"},
-    {"Patlıcan", "29", 29.90, "Adana"},
-    {"Patates", "29", 14.90, "Niğde"},
-    {"Kuru Soğan", "29", 12.90, "Türkiye"},
-    {"Anamur Muz", "29", 59.90, "Mersin"},
-    {"Amasya Elması", "29", 29.90, "Amasya"},
-    {"Finike Portakalı", "29", 22.90, "Antalya"},
-    {"Limon", "29", 34.90, "Mersin"},
-    {"Çilek", "29", 89.90, "Aydın"},
-    {"Karpuz", "29", 9.90, "Adana"},
-    {"Sultaniye Üzüm", "29", 49.90, "Manisa"},
-    {"Ispanak", "29", 24.90, "Türkiye"},
-};
+CatalogueLine parseCatalogueLine(const std::string& line) {
+    const std::vector<std::string> f = splitTabs(line);
+    if (f.size() != 8)
+        throw std::runtime_error("8 fields expected, " + std::to_string(f.size()) + " found");
+    CatalogueLine a;
+    a.name = f[0];
+    a.size = f[1];
+    if (a.name.empty())
+        throw std::runtime_error("no name");
+
+    static const std::pair<const char*, Unit> kUnits[] = {
+        {"ADET", ADET}, {"KG", KG}, {"LT", LT}, {"PAKET", PAKET}};
+    const auto unit = std::find_if(std::begin(kUnits), std::end(kUnits),
+                                   [&](const auto& u) { return f[2] == u.first; });
+    if (unit == std::end(kUnits))
+        throw std::runtime_error("unknown unit '" + f[2] + "'");
+    a.unit = unit->second;
+
+    const std::optional<int> kdv = parseNumber<int>(f[3]);
+    if (!kdv || *kdv < 0 || *kdv > 100)
+        throw std::runtime_error("VAT rate '" + f[3] + "' is not 0 to 100");
+    a.kdv = *kdv;
+
+    if (f[4] == "EAN13")
+        a.barcodeType = EAN13;
+    else if (f[4] == "EAN8")
+        a.barcodeType = EAN8;
+    else if (f[4] == "27" || f[4] == "28" || f[4] == "29") {
+        a.barcodeType = TERAZI;
+        a.scalePrefix = f[4];
+    } else
+        throw std::runtime_error("barcode '" + f[4] + "' is none of EAN13, EAN8, 27, 28, 29");
+
+    a.origin = f[5];
+    const std::optional<double> gramaj = parseNumber<double>(f[6]);
+    const std::optional<double> price = parseNumber<double>(f[7]);
+    if (!gramaj || !(*gramaj >= 0 && *gramaj < 1e9))
+        throw std::runtime_error("gramaj '" + f[6] + "' is not a number of 0 or more");
+    if (!price || !(*price >= 0 && *price < 1e9))
+        throw std::runtime_error("price '" + f[7] + "' is not a number of 0 or more");
+    a.gramaj = *gramaj;
+    a.price = *price;
+    return a;
+}
+
+std::vector<CatalogueLine> readCatalogue(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::vector<CatalogueLine> lines;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line.front() == '#')
+            continue;
+        try {
+            lines.push_back(parseCatalogueLine(line));
+        } catch (const std::exception& e) {
+            throw std::runtime_error(path + ":" + std::to_string(number) + ": " + e.what());
+        }
+    }
+    if (in.bad())
+        throw std::runtime_error("cannot read " + path);
+    if (lines.empty())
+        throw std::runtime_error(path + ": no articles");
+    return lines;
+}
 
 // Word lists of the benchmark articles.
 const char* const kBenchBrands[] = {
@@ -527,40 +329,46 @@ INSERT INTO SETTINGS (NAME, VALUE) VALUES ('ISSIFIRFIYATETIKET', '0'), ('ETIKETD
 )sql");
     }
 
-    void demoArticles() {
+    // The catalogue's articles in its order: each packaged family's barcodes numbered by the
+    // family and the size, the weighed articles' scale codes by their order.
+    void demoArticles(const std::vector<CatalogueLine>& catalogue) {
         Random rnd(20240601);
         int family = 0;
-        for (const Family& f : kFamilies) {
-            ++family;
-            int variant = 0;
-            for (const Size& s : f.sizes) {
-                ++variant;
-                std::string name = f.name;
-                if (*s.label)
-                    name += std::string(" ") + s.label;
-                int id = addArticle(name, f.unit, f.kdv, f.barcodeType, s.gramaj, f.mensei);
-
-                std::string main =
-                    f.barcodeType == EAN8
-                        ? withCheckDigit(numbered("869", family * 10 + variant, 4))
-                        : withCheckDigit(numbered("869", family * 100000LL + 1000 + variant, 9));
-                barcode_(id, main, 1, 0);
-                // Every fourth article also carries the barcode of an older package.
-                if (id % 4 == 0)
-                    barcode_(id, withCheckDigit(numbered("868", id, 9)), 0, 0);
-
-                prices(rnd, id, s.price, f.unit == KG);
-                if (s.price > 0 && id % 9 == 1)
-                    promotion(id, s.price, promotionCount_++);
-            }
-        }
+        int variant = 0;
         int plu = 0;
-        for (const Weighed& w : kWeighed) {
-            int id = addArticle(w.name, KG, 1, TERAZI, 1000, w.mensei);
-            barcode_(id, numbered(w.prefix, ++plu, 5), 1, 1);
-            prices(rnd, id, w.pricePerKg, true);
-            if (plu % 5 == 1)
-                promotion(id, w.pricePerKg, promotionCount_++);
+        const std::string* familyName = nullptr;
+        for (const CatalogueLine& a : catalogue) {
+            std::string name = a.name;
+            if (!a.size.empty())
+                name += " " + a.size;
+            int id = addArticle(name, a.unit, a.kdv, a.barcodeType, a.gramaj, a.origin);
+            if (a.barcodeType == TERAZI) {
+                barcode_(id, numbered(a.scalePrefix.c_str(), ++plu, 5), 1, 1);
+                prices(rnd, id, a.price, true);
+                if (plu % 5 == 1)
+                    promotion(id, a.price, promotionCount_++);
+                familyName = nullptr;
+                continue;
+            }
+            if (!familyName || *familyName != a.name) {
+                ++family;
+                variant = 0;
+            }
+            familyName = &a.name;
+            ++variant;
+
+            std::string main =
+                a.barcodeType == EAN8
+                    ? withCheckDigit(numbered("869", family * 10 + variant, 4))
+                    : withCheckDigit(numbered("869", family * 100000LL + 1000 + variant, 9));
+            barcode_(id, main, 1, 0);
+            // Every fourth article also carries the barcode of an older package.
+            if (id % 4 == 0)
+                barcode_(id, withCheckDigit(numbered("868", id, 9)), 0, 0);
+
+            prices(rnd, id, a.price, a.unit == KG);
+            if (a.price > 0 && id % 9 == 1)
+                promotion(id, a.price, promotionCount_++);
         }
         // Promotions of the first article that must not apply: ended, not yet started and
         // switched off, each cheaper than its running one.
@@ -602,7 +410,7 @@ INSERT INTO SETTINGS (NAME, VALUE) VALUES ('ISSIFIRFIYATETIKET', '0'), ('ETIKETD
 
   private:
     int addArticle(const std::string& name, Unit unit, int kdv, BarcodeType type, double gramaj,
-                   const char* mensei, std::optional<std::string> code = std::nullopt) {
+                   const std::string& mensei, std::optional<std::string> code = std::nullopt) {
         int id = ++lastArticleId_;
         article_(id, code ? *code : numbered("ST", id, 5), name, int(unit),
                  unit == PAKET ? 12.0 : 1.0, double(kdv), double(kdv), int(type), gramaj, mensei);
@@ -648,6 +456,7 @@ INSERT INTO SETTINGS (NAME, VALUE) VALUES ('ISSIFIRFIYATETIKET', '0'), ('ETIKETD
 };
 
 void build(const std::string& path, bool bench, int benchArticles) {
+    const std::vector<CatalogueLine> catalogue = readCatalogue(PILVONEX_DEMO_CATALOGUE);
     Database db(path);
     db.exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON;");
     db.exec("BEGIN");
@@ -656,7 +465,7 @@ void build(const std::string& path, bool bench, int benchArticles) {
     {
         Filler filler(db);
         filler.fixedRows();
-        filler.demoArticles();
+        filler.demoArticles(catalogue);
         if (bench)
             filler.benchArticles(benchArticles);
     }

@@ -13,6 +13,7 @@
 #include "platform/ui/handler.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "printing/print_error.h"
 #include "printing/untLabelPrint.h"
 #include "ui_untMain.h"
 
@@ -206,13 +207,11 @@ void TfrmMain::edtStokIDChange(QObject* /*Sender*/) {
 
         const int etiket = ui->cbxBarkodEtiketTipi->currentIndex();
         if (etiket < 0 || etiket >= ui->cbxBarkodEtiketTipi->count())
-            throw std::out_of_range(
-                QStringLiteral("Liste indeksi sınırların dışında (%1)").arg(etiket).toStdString());
+            throw PrintError(QStringLiteral("Liste indeksi sınırların dışında (%1)").arg(etiket));
         const QString etiketID = LabelTypeObject(etiket)->ID();
         const auto etiketNo = os::tryStrToInt(etiketID);
         if (!etiketNo)
-            throw std::invalid_argument(
-                QStringLiteral("'%1' geçerli bir tam sayı değil").arg(etiketID).toStdString());
+            throw PrintError(QStringLiteral("'%1' geçerli bir tam sayı değil").arg(etiketID));
 
         QString msg;
         PrintBarcodeLabel(ui->edtBarkod->text(), StrToIntDef(ui->edtBarkodTipID->text(), 0),

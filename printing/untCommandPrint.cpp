@@ -7,6 +7,7 @@
 #include "platform/os/numformat.h"
 #include "platform/os/paths.h"
 #include "platform/print/port.h"
+#include "printing/print_error.h"
 #include "printing/untFieldFormat.h"
 
 #include <QFile>
@@ -15,13 +16,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 
 namespace {
 
 [[noreturn]] void FileError(const QString& AText) {
-    throw std::runtime_error(AText.toStdString());
+    throw PrintError(AText);
 }
 
 QString DecodeTemplate(const QByteArray& ABytes) {

@@ -10,13 +10,13 @@ class StoredProc;
 // A label template is a few kB; a file beyond this bound is refused.
 constexpr qint64 kMaxLabelFileSize = 1024 * 1024;
 
-// The bytes of a label file. Throws std::runtime_error, with a Turkish text, when the file
-// cannot be read, is not a regular file (a device, a pipe) or is larger than the bound.
+// The bytes of a label file. Throws PrintError when the file cannot be read, is not a regular
+// file (a device, a pipe) or is larger than the bound.
 QByteArray ReadLabelFile(const QString& AFileName);
 
 // The template's lines: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE, otherwise
 // the bytes are Windows-1254; a NUL ends the text; lines end at CR LF, CR or LF.
-// Throws std::runtime_error as ReadLabelFile does.
+// Throws PrintError as ReadLabelFile does.
 QStringList ReadTemplateLines(const QString& AFileName);
 
 // The value of placeholder [AName] for one label. A name that no rule knows gives the empty
@@ -39,8 +39,8 @@ void FillTemplateLines(QStringList& ALines, const db::StoredProc& ARow,
 // The output file "Barkod.Txt" in the program folder.
 QString LabelOutputPath();
 
-// Writes the lines in Windows-1254, each followed by CR LF; throws std::runtime_error when the
-// file cannot be written.
+// Writes the lines in Windows-1254, each followed by CR LF; throws PrintError when the file
+// cannot be written.
 void WriteLabelFile(const QString& AFileName, const QStringList& ALines);
 
 // Fills the template, closes both rows, writes "Barkod.Txt" and sends it by the settings

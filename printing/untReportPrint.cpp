@@ -6,6 +6,7 @@
 #include "platform/report/record_source.h"
 #include "platform/report/report.h"
 #include "platform/ui/message_box.h"
+#include "printing/print_error.h"
 
 #include <QFileInfo>
 #include <memory>
@@ -84,9 +85,8 @@ void PrintReportLabel(const QString& AFileName, db::StoredProc& ARow, db::Stored
     if (!printers.isEmpty()) {
         try {
             if (APrinterIndex < 0 || APrinterIndex >= printers.size())
-                throw std::out_of_range(QStringLiteral("Liste indeksi sınırların dışında (%1)")
-                                            .arg(APrinterIndex)
-                                            .toStdString());
+                throw PrintError(
+                    QStringLiteral("Liste indeksi sınırların dışında (%1)").arg(APrinterIndex));
             const QString name = printers.at(APrinterIndex);
             if (frxReport->printerName() != name) {
                 frxReport->setPrinterName(name);

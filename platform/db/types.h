@@ -1,8 +1,9 @@
 #pragma once
+#include "platform/os/program_error.h"
+
 #include <QString>
 #include <QVariant>
 
-#include <stdexcept>
 #include <vector>
 
 namespace db {
@@ -10,10 +11,9 @@ namespace db {
 enum class DataType { Unknown, Integer, Float, Decimal, Text, Boolean, DateTime, Date, Time };
 
 // An error of the database layer; its text is what the default error message shows.
-class DbError : public std::runtime_error {
+class DbError : public os::ProgramError {
   public:
-    explicit DbError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromStdString(what()); }
+    using os::ProgramError::ProgramError;
 };
 
 struct ColumnInfo {

@@ -1,15 +1,15 @@
 #pragma once
-#include <QString>
+#include "platform/os/program_error.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace ini {
 
 // A write that was refused: "<full path> Dosyasına Yazılamadı.!", and why when the system is
 // not the cause.
-class IniFileError : public std::runtime_error {
+class IniFileError : public os::ProgramError {
   public:
-    explicit IniFileError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    using os::ProgramError::ProgramError;
 };
 
 // An INI file read and written by the rules of the Windows private-profile functions

@@ -1,18 +1,19 @@
 #pragma once
+#include "platform/os/program_error.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace report {
 
 // A template that cannot be read, or a printer that cannot be used.
-class ReportError : public std::runtime_error {
+class ReportError : public os::ProgramError {
   public:
-    explicit ReportError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit ReportError(const QString& message) : os::ProgramError(message) {}
     // "<file>: <problem>"
     ReportError(const QString& file, const QString& problem)
         : ReportError(file + QStringLiteral(": ") + problem) {}
 
-    QString message() const { return QString::fromStdString(what()); }
+    QString message() const { return text(); }
 };
 
 } // namespace report

@@ -11,9 +11,10 @@ class Application : public QApplication {
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// What the operator reads for an error: the program's own errors give their (Turkish) text;
-// running out of memory, and errors of the standard library, which carry English texts, give
-// a Turkish text, followed by the library's own in parentheses.
+// What the operator reads for an error: the program's own errors (os::ProgramError) give their
+// (Turkish) text; running out of memory gives a Turkish text; any other error, which comes from
+// a library with an English text, gives a Turkish text followed by the library's own in
+// parentheses.
 QString errorText(const std::exception& error);
 
 // Shows errorText() as the application's default error message.

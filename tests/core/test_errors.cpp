@@ -1,7 +1,9 @@
 #include "platform/db/types.h"
 #include "platform/ini/ini_file.h"
+#include "platform/report/report_error.h"
 #include "platform/ui/application.h"
 #include "platform/ui/handler.h"
+#include "printing/print_error.h"
 #include "tests/support/recording_messages.h"
 
 #include <QCoreApplication>
@@ -40,9 +42,16 @@ TEST(DefaultError, TextTable) {
         {"library conversion", [] { (void)std::stoi("x"); }, kUnexpected + "\n(stoi)"},
         {"string too long", [] { std::string().reserve(std::string().max_size() + 1); },
          kUnexpected + "\n(basic_string::_M_create)"},
-        {"the program's list index",
+        {"a standard error, whatever its text",
          [] { throw std::out_of_range("Liste indeksi sınırların dışında (5)"); },
+         kUnexpected + "\n(Liste indeksi sınırların dışında (5))"},
+        {"the program's list index",
+         [] { throw PrintError("Liste indeksi sınırların dışında (5)"); },
          "Liste indeksi sınırların dışında (5)"},
+        {"the program's conversion", [] { throw PrintError("'A1' geçerli bir tam sayı değil"); },
+         "'A1' geçerli bir tam sayı değil"},
+        {"report", [] { throw report::ReportError("etiket.fr3", "dosya çok büyük"); },
+         "etiket.fr3: dosya çok büyük"},
         {"database", [] { throw db::DbError("Veri tabanı hatası: connection lost"); },
          "Veri tabanı hatası: connection lost"},
         {"settings file",

@@ -1,4 +1,5 @@
 #include "platform/db/stored_proc.h"
+#include "printing/print_error.h"
 #include "printing/untCommandPrint.h"
 #include "tests/printing/printing_fixture.h"
 
@@ -56,14 +57,14 @@ TEST_F(TemplateFile, EncodingsAndLineBreaksTable) {
 }
 
 TEST_F(TemplateFile, UnreadableFileThrows) {
-    EXPECT_THROW(ReadTemplateLines(path("missing.prn")), std::runtime_error);
+    EXPECT_THROW(ReadTemplateLines(path("missing.prn")), PrintError);
 }
 
 // What the reading refuses, at once and in Turkish.
 std::string refusal(const QString& file) {
     try {
         ReadTemplateLines(file);
-    } catch (const std::runtime_error& e) {
+    } catch (const PrintError& e) {
         return e.what();
     }
     return "read";
@@ -328,7 +329,7 @@ TEST_F(CommandLabel, ValueErrorEndsTheLabelBeforeWriting) {
 
 TEST_F(CommandLabel, OversizedTemplateSendsNothing) {
     setIni("BARKODPORT", "PORT.OUT");
-    EXPECT_THROW(print(QByteArray(kMaxLabelFileSize + 1, 'x')), std::runtime_error);
+    EXPECT_THROW(print(QByteArray(kMaxLabelFileSize + 1, 'x')), PrintError);
     EXPECT_EQ(readFile("Barkod.Txt"), "<missing>");
     EXPECT_EQ(readFile("PORT.OUT"), "<missing>");
 }
@@ -336,7 +337,7 @@ TEST_F(CommandLabel, OversizedTemplateSendsNothing) {
 TEST_F(CommandLabel, UnwritableOutputThrowsAndSendsNothing) {
     setIni("BARKODPORT", "PORT.OUT");
     QDir(folder.path()).mkdir("Barkod.Txt"); // a folder in the way
-    EXPECT_THROW(print("[ID]"), std::runtime_error);
+    EXPECT_THROW(print("[ID]"), PrintError);
     EXPECT_EQ(readFile("PORT.OUT"), "<missing>");
 }
 

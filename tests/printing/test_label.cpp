@@ -2,6 +2,7 @@
 #include "platform/db/stored_proc.h"
 #include "platform/print/printer_list.h"
 #include "platform/report/print_target.h"
+#include "printing/print_error.h"
 #include "printing/untCommandPrint.h"
 #include "printing/untLabelPrint.h"
 #include "tests/printing/printing_fixture.h"
@@ -134,7 +135,7 @@ TEST_P(Label, OversizedLabelFileIsRefusedAndNothingIsSent) {
     try {
         PrintBarcodeLabel(code, 1, 1, 1, 12.5, 0, -1, msg);
         ADD_FAILURE() << "an oversized label file was read";
-    } catch (const std::runtime_error& e) {
+    } catch (const PrintError& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()),
                   "Barkod dosyası çok büyük (en çok 1024 kB): label.prn");
     }
@@ -220,7 +221,7 @@ TEST_P(Label, SendingFailure) {
 TEST_P(Label, OutputErrorReachesTheCallerWithAnEmptyMessage) {
     QDir(folder.path()).mkdir("Barkod.Txt");
     QString msg = "old text";
-    EXPECT_THROW(PrintBarcodeLabel(code, 1, 1, 1, 12.5, 0, -1, msg), std::runtime_error);
+    EXPECT_THROW(PrintBarcodeLabel(code, 1, 1, 1, 12.5, 0, -1, msg), PrintError);
     EXPECT_EQ(msg, "");
     EXPECT_EQ(readFile("PORT.OUT"), "<missing>");
 }

@@ -1,0 +1,29 @@
+// The main of every benchmark program; what differs is in each program's bench::setup.
+#include "bench/bench_main.h"
+
+#include "platform/os/heap.h"
+#include "platform/os/regional.h"
+#include "platform/ui/application.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    os::keepFreedHeap(); // as the program does
+    std::unique_ptr<QCoreApplication> app;
+    if (bench::setup.windows) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<ui::Application>(argc, argv);
+        os::setRegionalSettings(os::turkishRegionalSettings());
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    if (bench::setup.prepare)
+        bench::setup.prepare();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
