@@ -256,7 +256,7 @@ BENCHMARK(BM_SearchByName)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repor
 int main(int argc, char** argv) {
     os::keepFreedHeap(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::Application app(argc, argv);
+    widgets::Application app(argc, argv);
     os::setRegionalSettings(os::turkishRegionalSettings());
     print::setPrinterListOverride({"Etiket"});
     benchmark::Initialize(&argc, argv);

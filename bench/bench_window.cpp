@@ -56,11 +56,11 @@ struct Folder {
 };
 
 // Boxes would wait for an operator: print them instead.
-class PrintedMessages : public ui::MessagePresenter {
+class PrintedMessages : public widgets::MessagePresenter {
   public:
-    ui::BoxResult show(const ui::MessageRequest& r) override {
+    widgets::BoxResult show(const widgets::MessageRequest& r) override {
         fprintf(stderr, "message: %s\n", r.text.toUtf8().constData());
-        return ui::BoxResult::Ok;
+        return widgets::BoxResult::Ok;
     }
 };
 
@@ -118,11 +118,11 @@ BENCHMARK(BM_ScanRoadToPort)->Unit(benchmark::kMillisecond)->Iterations(10000);
 int main(int argc, char** argv) {
     os::keepFreedHeap(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::Application app(argc, argv);
+    widgets::Application app(argc, argv);
     os::setRegionalSettings(os::turkishRegionalSettings());
     print::setPrinterListOverride({"Etiket"});
     PrintedMessages messages;
-    ui::setMessagePresenter(&messages);
+    widgets::setMessagePresenter(&messages);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

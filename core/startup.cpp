@@ -22,9 +22,9 @@ QString ReadDb(const QString& AIdent) {
 // Shows the message, closes spDo when it was used, shows the settings dialog modally.
 void GiveUp(const TStartupHooks& AHooks, const QString& AText, bool APlainBox, bool ACloseSpDo) {
     if (APlainBox)
-        ui::showPlainMessage(AText);
+        widgets::showPlainMessage(AText);
     else
-        ui::showInformationAt(AText, kBoxLeft, kBoxTop);
+        widgets::showInformationAt(AText, kBoxLeft, kBoxTop);
     if (ACloseSpDo)
         dmdPrj->spDo.close();
     if (AHooks.ShowSettingsDialog)
@@ -67,7 +67,7 @@ bool RunStartupSequence(const TStartupHooks& AHooks) {
 
     // 2. Regional check
     if (SeparatorsEqual()) {
-        ui::showInformationAt(RegionalMessageText(), 1, 100);
+        widgets::showInformationAt(RegionalMessageText(), 1, 100);
         return false;
     }
 

@@ -22,11 +22,11 @@ TFrameSettings::TFrameSettings(QWidget* AOwner) : QFrame(AOwner) {
     layout->addWidget(btnSettings);
     layout->addStretch();
     connect(btnSettings, &QPushButton::clicked, this,
-            [this] { ui::runHandler([&] { btnSettingsClick(btnSettings); }); });
+            [this] { widgets::runHandler([&] { btnSettingsClick(btnSettings); }); });
 }
 
 void TFrameSettings::btnSettingsClick(QObject* /*Sender*/) {
     // A fresh, locked dialog each time; releasing it closes its connection and its records.
     const auto dialog = std::make_unique<TfrmSettings>(nullptr);
-    ui::execModal(dialog.get());
+    widgets::execModal(dialog.get());
 }

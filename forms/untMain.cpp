@@ -26,7 +26,7 @@ TfrmMain::TfrmMain(QWidget* AOwner)
     : QWidget(AOwner), ui(new Ui::TfrmMain), spDo(&dmdPrj->ConnMain) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
-    ui::makeFixedDialogWindow(this, QSize(224, 282), true);
+    widgets::makeFixedDialogWindow(this, QSize(224, 282), true);
     ui->edtSatisFiyat->setDisplayFormat(QStringLiteral("0,.##"));
     ui->edtSatisFiyat->setDecimalPlaces(2);
 
@@ -36,31 +36,31 @@ TfrmMain::TfrmMain(QWidget* AOwner)
                             [this](QObject* s, QWidget*& f) { sFrameBar2Items0CreateFrame(s, f); });
 
     connect(ui->pgMain, &QTabWidget::currentChanged, this, [this] {
-        ui::runHandler([&] {
+        widgets::runHandler([&] {
             if (!creating_)
                 pgMainChange(ui->pgMain);
         });
     });
     connect(ui->btnSave, &QPushButton::clicked, this,
-            [this] { ui::runHandler([&] { btnSaveClick(ui->btnSave); }); });
-    connect(ui->edtBarkod, &ui::ComboEdit::keyDown, this,
+            [this] { widgets::runHandler([&] { btnSaveClick(ui->btnSave); }); });
+    connect(ui->edtBarkod, &widgets::ComboEdit::keyDown, this,
             [this](int& key, Qt::KeyboardModifiers mods) {
-                ui::runHandler([&] { edtBarkodKeyDown(ui->edtBarkod, key, mods); });
+                widgets::runHandler([&] { edtBarkodKeyDown(ui->edtBarkod, key, mods); });
             });
-    connect(ui->edtBarkod, &ui::ComboEdit::buttonClicked, this,
-            [this] { ui::runHandler([&] { edtBarkodButtonClick(ui->edtBarkod); }); });
+    connect(ui->edtBarkod, &widgets::ComboEdit::buttonClicked, this,
+            [this] { widgets::runHandler([&] { edtBarkodButtonClick(ui->edtBarkod); }); });
     connect(ui->edtStokID, &QLineEdit::textChanged, this,
-            [this] { ui::runHandler([&] { edtStokIDChange(ui->edtStokID); }); });
+            [this] { widgets::runHandler([&] { edtStokIDChange(ui->edtStokID); }); });
     QCoreApplication::instance()->installEventFilter(this);
 
     // An error in the creation handler is shown; the window is still created.
     try {
         FormCreate(this);
     } catch (const std::exception& e) {
-        ui::showDefaultError(e);
+        widgets::showDefaultError(e);
     }
     creating_ = false;
-    ui::pinToTopLeft(this);
+    widgets::pinToTopLeft(this);
 }
 
 TfrmMain::~TfrmMain() {
@@ -143,7 +143,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 void TfrmMain::ApplicationEvents1SettingChange(QObject* /*Sender*/) {
     if (!SeparatorsEqual())
         return;
-    ui::showInformationAt(RegionalMessageText(), 1, 100);
+    widgets::showInformationAt(RegionalMessageText(), 1, 100);
     // exit, not quit: quit would close the windows and run their close handlers
     QCoreApplication::exit(0);
 }
@@ -180,7 +180,7 @@ void TfrmMain::edtBarkodKeyDown(QObject* /*Sender*/, int& Key, Qt::KeyboardModif
         return;
     const TBarkodGramaj found = FindStokByCode(ui->edtBarkod->text());
     if (found.Barkod.isEmpty()) {
-        ui::showInformationFor(this, QStringLiteral("Ürün Bulunamadı.!"));
+        widgets::showInformationFor(this, QStringLiteral("Ürün Bulunamadı.!"));
         ui->edtBarkod->setFocus();
         ui->edtBarkod->selectAll();
         return;
@@ -219,7 +219,7 @@ void TfrmMain::edtStokIDChange(QObject* /*Sender*/) {
                           *etiketNo, 1, ui->edtSatisFiyat->value(), 0,
                           ui->cbxPrinter->currentIndex(), msg);
         if (!msg.isEmpty())
-            ui::showInformationFor(this, msg);
+            widgets::showInformationFor(this, msg);
     } catch (...) {
         // The identifier is cleared on every way out, so that the same article scanned again
         // starts a new road; the error still reaches the default error message.
@@ -236,7 +236,7 @@ void TfrmMain::edtBarkodButtonClick(QObject* /*Sender*/) {
         // Freed whatever its result, also when the scan road stops with an error.
         std::unique_ptr<TfrmlstStok> frm(
             new TfrmlstStok(nullptr, false, QString(), QString(), QString()));
-        if (ui::execModal(frm.get()) == QDialog::Accepted)
+        if (widgets::execModal(frm.get()) == QDialog::Accepted)
             ui->edtStokID->setText(frm->csSubList.currentText(u"ID"));
     }
     ui->edtBarkod->selectAll();

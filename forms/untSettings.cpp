@@ -37,27 +37,27 @@ QString SettingsAccessCode() {
 TfrmSettings::TfrmSettings(QWidget* AOwner) : QDialog(AOwner), ui(new Ui::TfrmSettings) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmSettings"));
-    ui::makeFixedDialogWindow(this, QSize(224, 282), false);
+    widgets::makeFixedDialogWindow(this, QSize(224, 282), false);
     ui->pnlSettings->setVisible(false);
-    ui::limitTypedLength(ui->edtBarkodPort, 4);
+    widgets::limitTypedLength(ui->edtBarkodPort, 4);
 
     connect(ui->sBitBtn2, &QPushButton::clicked, this,
-            [this] { ui::runHandler([&] { sBitBtn2Click(ui->sBitBtn2); }); });
+            [this] { widgets::runHandler([&] { sBitBtn2Click(ui->sBitBtn2); }); });
     connect(ui->sBitBtn1, &QPushButton::clicked, this,
-            [this] { ui::runHandler([&] { btnCancelClick(ui->sBitBtn1); }); });
+            [this] { widgets::runHandler([&] { btnCancelClick(ui->sBitBtn1); }); });
     connect(ui->btnCancel, &QPushButton::clicked, this,
-            [this] { ui::runHandler([&] { btnCancelClick(ui->btnCancel); }); });
+            [this] { widgets::runHandler([&] { btnCancelClick(ui->btnCancel); }); });
     connect(ui->btnSave, &QPushButton::clicked, this,
-            [this] { ui::runHandler([&] { btnSaveClick(ui->btnSave); }); });
-    connect(ui->edtConnStr, &ui::ComboEdit::buttonClicked, this,
-            [this] { ui::runHandler([&] { edtConnStrButtonClick(ui->edtConnStr); }); });
-    connect(ui->edtUserCode, &ui::ComboEdit::buttonClicked, this,
-            [this] { ui::runHandler([&] { edtUserCodeButtonClick(ui->edtUserCode); }); });
+            [this] { widgets::runHandler([&] { btnSaveClick(ui->btnSave); }); });
+    connect(ui->edtConnStr, &widgets::ComboEdit::buttonClicked, this,
+            [this] { widgets::runHandler([&] { edtConnStrButtonClick(ui->edtConnStr); }); });
+    connect(ui->edtUserCode, &widgets::ComboEdit::buttonClicked, this,
+            [this] { widgets::runHandler([&] { edtUserCodeButtonClick(ui->edtUserCode); }); });
     connect(ui->edtUserID, &QLineEdit::textChanged, this,
-            [this] { ui::runHandler([&] { edtUserIDChange(ui->edtUserID); }); });
+            [this] { widgets::runHandler([&] { edtUserIDChange(ui->edtUserID); }); });
 
     FormCreate(this);
-    ui::pinToTopLeft(this);
+    widgets::pinToTopLeft(this);
 }
 
 TfrmSettings::~TfrmSettings() {
@@ -79,12 +79,12 @@ void TfrmSettings::ClearDepoEntries() {
 
 void TfrmSettings::SetConnStr(const QString& AConnStr) {
     fConnStr = AConnStr;
-    ui->edtConnStr->setText(ui::maskConnectionPassword(AConnStr));
+    ui->edtConnStr->setText(widgets::maskConnectionPassword(AConnStr));
     ui->edtConnStr->setCursorPosition(0); // shows the start, as a Windows edit does
 }
 
 QString TfrmSettings::ConnStr() const {
-    return ui::unmaskConnectionPassword(ui->edtConnStr->text(), fConnStr);
+    return widgets::unmaskConnectionPassword(ui->edtConnStr->text(), fConnStr);
 }
 
 void TfrmSettings::FormCreate(QObject* /*Sender*/) {
@@ -99,7 +99,7 @@ void TfrmSettings::showEvent(QShowEvent* event) {
     try {
         FormShow(this);
     } catch (const std::exception& e) {
-        ui::showDefaultError(e);
+        widgets::showDefaultError(e);
     }
 }
 
@@ -112,7 +112,7 @@ void TfrmSettings::FormShow(QObject* /*Sender*/) {
     } catch (...) {
         return; // silent: the lower panel stays disabled and empty
     }
-    ui::setTextWhole(ui->edtBarkodPort, ReadDb(QStringLiteral("BARKODPORT")));
+    widgets::setTextWhole(ui->edtBarkodPort, ReadDb(QStringLiteral("BARKODPORT")));
     ConnectAndLoad();
 }
 
@@ -126,7 +126,7 @@ void TfrmSettings::ConnectAndLoad() {
         ConnDB.setConnectionString(ConnStr());
         ConnDB.open();
     } catch (...) {
-        ui::showInformationFor(this, QStringLiteral("Veri Tabanına Bağlanılamadı.!"));
+        widgets::showInformationFor(this, QStringLiteral("Veri Tabanına Bağlanılamadı.!"));
         return;
     }
 
@@ -169,7 +169,7 @@ void TfrmSettings::btnCancelClick(QObject* /*Sender*/) {
 }
 
 void TfrmSettings::edtConnStrButtonClick(QObject* /*Sender*/) {
-    SetConnStr(ui::editConnectionString(ui->sPanel1, ConnStr()));
+    SetConnStr(widgets::editConnectionString(ui->sPanel1, ConnStr()));
     ConnectAndLoad();
 }
 
@@ -178,7 +178,7 @@ void TfrmSettings::edtUserCodeButtonClick(QObject* /*Sender*/) {
         new TfrmlstUser(this, &ConnDB, false, QString(), QString(), QString()));
     list->SetParameters(ui->edtUserID, QStringLiteral("ID"), ui->edtUserCode,
                         QStringLiteral("USERCODE"));
-    ui::execModal(list.get());
+    widgets::execModal(list.get());
 }
 
 void TfrmSettings::edtUserIDChange(QObject* /*Sender*/) {
@@ -195,7 +195,7 @@ void TfrmSettings::edtUserIDChange(QObject* /*Sender*/) {
 }
 
 void TfrmSettings::btnSaveClick(QObject* /*Sender*/) {
-    if (!ui::confirmFor(this, QStringLiteral("Kaydetmek istiyor musunuz?")))
+    if (!widgets::confirmFor(this, QStringLiteral("Kaydetmek istiyor musunuz?")))
         return;
     WriteIniValue(kDb, QStringLiteral("CONNSTR"), ConnStr());
     if (ui->pnlOther->isEnabled()) {
@@ -222,5 +222,5 @@ void TfrmSettings::keyPressEvent(QKeyEvent* event) {
 
 void ShowSettingsDialogModal() {
     TfrmSettings dialog(nullptr);
-    ui::execModal(&dialog);
+    widgets::execModal(&dialog);
 }

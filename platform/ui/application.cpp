@@ -7,7 +7,7 @@
 #include <string_view>
 #include <typeinfo>
 
-namespace ui {
+namespace widgets {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -54,4 +54,4 @@ void showDefaultError(const std::exception& error) {
     showErrorMessage(errorText(error));
 }
 
-} // namespace ui
+} // namespace widgets

@@ -2,7 +2,7 @@
 #include <exception>
 #include <functional>
 
-namespace ui {
+namespace widgets {
 
 // Stops an operation without a message.
 class SilentAbort : public std::exception {
@@ -14,4 +14,4 @@ class SilentAbort : public std::exception {
 // silent stop shows nothing.
 void runHandler(const std::function<void()>& handler);
 
-} // namespace ui
+} // namespace widgets

@@ -22,18 +22,19 @@ void report(const QByteArray& line) {
     f.write(line + "\n");
 }
 
-class Answering : public ui::MessagePresenter {
+class Answering : public widgets::MessagePresenter {
   public:
-    ui::BoxResult show(const ui::MessageRequest& r) override {
+    widgets::BoxResult show(const widgets::MessageRequest& r) override {
         report("message: " + r.text.toUtf8());
-        return r.buttons == ui::BoxButtons::YesNo ? ui::BoxResult::Yes : ui::BoxResult::Ok;
+        return r.buttons == widgets::BoxButtons::YesNo ? widgets::BoxResult::Yes
+                                                       : widgets::BoxResult::Ok;
     }
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    ui::Application app(argc, argv);
+    widgets::Application app(argc, argv);
     outPath = QString::fromLocal8Bit(argv[1]);
     if (QFile::exists(outPath)) {
         report(QDir::currentPath().toUtf8());
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     }
     report("first");
     Answering answering;
-    ui::setMessagePresenter(&answering);
+    widgets::setMessagePresenter(&answering);
 
     const QString connStr = QString::fromLocal8Bit(argv[2]);
     QTimer timer;

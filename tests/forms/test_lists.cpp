@@ -227,7 +227,7 @@ TEST_P(ArticleList, WithoutTheDepotParameterTheOpeningFails) {
     removeParams({"@DEPOID"});
     auto frm = articleList();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
     EXPECT_TRUE(messages.shown[0].text.contains("@DEPOID"));
     EXPECT_FALSE(frm->spList.isActive());
     EXPECT_EQ(frm->SearchBoxes().size(), 2);
@@ -235,7 +235,7 @@ TEST_P(ArticleList, WithoutTheDepotParameterTheOpeningFails) {
 
     QTest::keyClick(frm->FindSearchBox(u"STOKADI"), Qt::Key_Return);
     ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].icon, ui::BoxIcon::Information);
+    EXPECT_EQ(messages.shown[1].icon, widgets::BoxIcon::Information);
     EXPECT_TRUE(messages.shown[1].text.startsWith("Parametre Hatalı\r\n"));
     EXPECT_TRUE(messages.shown[1].text.contains("@DEPOID"));
     EXPECT_EQ(frm->sBar->panelText(0), "Kayıt Sayısı");

@@ -68,7 +68,7 @@ TEST_P(MainWindowCreation, ErrorInCreationIsShownAndTheWindowStillComesUp) {
                    {"DROP FUNCTION sp_stok_barkod_etiket_list"});
     createWindow();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
     EXPECT_TRUE(messages.shown[0].text.contains("SP_STOK_BARKOD_ETIKET_LIST"));
     EXPECT_EQ(frm->windowTitle(), "Tarvo - Pilvonex [KADIKOY]");
     EXPECT_EQ(frm->ui->cbxPrinter->currentIndex(), 0);
@@ -265,7 +265,7 @@ TEST_F(ShownMainWindow, ModalWindowsOpenedFromTheMainWindowStandAboveItAndGiveTh
     }
     {
         SCOPED_TRACE("message box");
-        ui::setMessagePresenter(nullptr); // the real box
+        widgets::setMessagePresenter(nullptr); // the real box
         Seen seen;
         onNextModal<QMessageBox>([&](QMessageBox& b) {
             seen = look(b);
@@ -273,7 +273,7 @@ TEST_F(ShownMainWindow, ModalWindowsOpenedFromTheMainWindowStandAboveItAndGiveTh
         });
         QTest::keyClicks(frm->ui->edtBarkod, "yok");
         QTest::keyClick(frm->ui->edtBarkod, Qt::Key_Return); // "Ürün Bulunamadı.!"
-        ui::setMessagePresenter(&messages);
+        widgets::setMessagePresenter(&messages);
         expectOwnedByTheMainWindow(seen);
     }
 }
@@ -288,7 +288,7 @@ TEST_F(ShownMainWindow, AnEscThatClosedTheListIsNotDownForTheNextList) {
     });
     QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
     ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
-    EXPECT_FALSE(ui::isKeyDown(Qt::Key_Escape));
+    EXPECT_FALSE(widgets::isKeyDown(Qt::Key_Escape));
 
     onNextModal<TfrmlstStok>([](TfrmlstStok& l) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&l));
@@ -305,9 +305,9 @@ TEST_F(ShownMainWindow, AnEscThatClosedTheListIsNotDownForTheNextList) {
 // The question before a row comes exactly while the window system holds Esc down, whatever
 // key events the program itself has seen.
 TEST_F(ShownMainWindow, TheTransferAsksTheWindowSystemWhetherEscIsDown) {
-    struct WindowSystemKeys : ui::KeyStateReader {
-        WindowSystemKeys() { ui::setKeyStateReader(this); }
-        ~WindowSystemKeys() override { ui::setKeyStateReader(nullptr); }
+    struct WindowSystemKeys : widgets::KeyStateReader {
+        WindowSystemKeys() { widgets::setKeyStateReader(this); }
+        ~WindowSystemKeys() override { widgets::setKeyStateReader(nullptr); }
         bool isKeyDown(int key) override { return key == Qt::Key_Escape && escDown; }
         bool escDown = false;
     } keys;
@@ -318,7 +318,7 @@ TEST_F(ShownMainWindow, TheTransferAsksTheWindowSystemWhetherEscIsDown) {
         QTest::keyPress(frm->ui->edtBarkod, Qt::Key_Escape); // seen, never released
         QFile::remove(folder.path("port.bin"));
         messages.shown.clear();
-        messages.answers = {ui::BoxResult::No};
+        messages.answers = {widgets::BoxResult::No};
         onNextModal<TfrmlstStok>([](TfrmlstStok& l) {
             QTest::keyClick(l.grdListDBTableView1, Qt::Key_Return);
             if (l.isVisible())

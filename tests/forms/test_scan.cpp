@@ -71,7 +71,7 @@ TEST_P(ScanRoad, CodeNotFound) {
     scan("YOK-123");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Ürün Bulunamadı.!");
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Information);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Information);
     EXPECT_EQ(*messages.shown[0].topLeft, boxPlace());
     EXPECT_EQ(frm->ui->edtBarkod->text(), "YOK-123");
     EXPECT_EQ(frm->ui->edtStokAdi->text(), "önceki");
@@ -140,7 +140,7 @@ TEST_P(ScanRoad, NoLabelTypeStopsTheRoadAndClearsTheIdentifier) {
     frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(-1);
     scan("ST00001");
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
     EXPECT_TRUE(messages.shown[0].text.contains("(-1)"));
     EXPECT_EQ(frm->ui->edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
     EXPECT_EQ(frm->ui->edtStokID->text(), ""); // so that the next scan of it prints

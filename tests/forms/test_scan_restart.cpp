@@ -77,7 +77,7 @@ TEST_F(ScanAfterRestart, NoCrashAtMostOneErrorAndTheNextScanPrints) {
 
         if (!scan("ST00001")) {
             ASSERT_EQ(messages.shown.size(), 1u);
-            EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+            EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
             EXPECT_TRUE(messages.shown[0].text.startsWith("Veri tabanı bağlantısı koptu"))
                 << messages.shown[0].text.toStdString();
             EXPECT_EQ(frm->ui->edtBarkod->text(), "ST00001");

@@ -61,7 +61,7 @@ class SettingsDialog : public ::testing::Test {
                                                                : QString());
         };
         print::setPrinterListOverride(kPrinters);
-        ui::setConnectionEditor([](QWidget*, const QString& current, bool* accepted) {
+        widgets::setConnectionEditor([](QWidget*, const QString& current, bool* accepted) {
             ADD_FAILURE() << "connection editor not expected";
             *accepted = false;
             return current;
@@ -70,7 +70,7 @@ class SettingsDialog : public ::testing::Test {
     void TearDown() override {
         SettingsRestartProc = savedRestart;
         print::clearPrinterListOverride();
-        ui::setConnectionEditor({});
+        widgets::setConnectionEditor({});
     }
 
     // "Ayarlar.ini" with section DB holding these keys.
@@ -110,7 +110,7 @@ class SettingsDialog : public ::testing::Test {
         return out;
     }
     void answerDataLink(const QString& result, bool accept) {
-        ui::setConnectionEditor(
+        widgets::setConnectionEditor(
             [this, result, accept](QWidget* parent, const QString& current, bool* accepted) {
                 editorParent = parent;
                 editorInput = current;
@@ -118,7 +118,7 @@ class SettingsDialog : public ::testing::Test {
                 return accept ? result : current;
             });
     }
-    void save(TfrmSettings& d, ui::BoxResult answer = ui::BoxResult::Yes) {
+    void save(TfrmSettings& d, widgets::BoxResult answer = widgets::BoxResult::Yes) {
         messages.answers.push_back(answer);
         QTest::mouseClick(d.ui->btnSave, Qt::LeftButton);
     }
@@ -203,7 +203,7 @@ TEST_P(SettingsDialogDb, AProcedureErrorWhileOpeningIsShownAndKeepsThePanelDisab
     storeGood({{"DEPOID", "2"}, {"USERID", "2"}});
     auto d = open();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
     EXPECT_FALSE(d->ui->pnlOther->isEnabled());
     EXPECT_EQ(d->ui->edtUserID->text(), "");
 }
@@ -278,10 +278,10 @@ TEST_F(SettingsDialog, KayitWithTheLowerPanelDisabledWritesOnlyTheConnectionStri
     d->ui->edtConnStr->clear();
     QTest::keyClicks(d->ui->edtConnStr, "Provider=SQLite;Data Source=x.sqlite");
 
-    save(*d, ui::BoxResult::No);
+    save(*d, widgets::BoxResult::No);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Kaydetmek istiyor musunuz?");
-    EXPECT_EQ(messages.shown[0].buttons, ui::BoxButtons::YesNo);
+    EXPECT_EQ(messages.shown[0].buttons, widgets::BoxButtons::YesNo);
     EXPECT_EQ(messages.shown[0].topLeft, QPoint(1, d->frameGeometry().height() / 4));
     EXPECT_TRUE(restarts.empty());
     EXPECT_FALSE(QFile::exists(folder.path("Ayarlar.ini")));
@@ -300,7 +300,7 @@ TEST_F(SettingsDialog, AFailedWriteStopsKayitBeforeTheRestart) {
     ASSERT_TRUE(QDir().mkdir(folder.path("Ayarlar.ini"))); // cannot be written as a file
     auto d = open();
     unlock(*d);
-    messages.answers.push_back(ui::BoxResult::Yes);
+    messages.answers.push_back(widgets::BoxResult::Yes);
     EXPECT_THROW(d->btnSaveClick(d->ui->btnSave), ini::IniFileError);
     EXPECT_TRUE(restarts.empty());
 }
@@ -339,8 +339,8 @@ TEST_F(SettingsDialog, AFailingDataLinkStringKeepsThePreviousEntries) {
 
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, kNoConnection);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Information);
-    EXPECT_EQ(messages.shown[0].buttons, ui::BoxButtons::Ok);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Information);
+    EXPECT_EQ(messages.shown[0].buttons, widgets::BoxButtons::Ok);
     EXPECT_EQ(messages.shown[0].topLeft, QPoint(1, d->frameGeometry().height() / 4));
     EXPECT_TRUE(d->ui->pnlOther->isEnabled());
     EXPECT_EQ(d->ui->cbxDepo->currentIndex(), 2);    // kept

@@ -253,7 +253,7 @@ TEST_F(CupsQueues, RefusedJobReachesTheOperatorAsAnError) {
 
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Yazdırılamadı: \"Reddeden\" yazıcısı iş kabul etmiyor.");
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
     EXPECT_EQ(jobCount(), 0);
 }
 
