@@ -149,10 +149,7 @@ void TfrmMain::ApplicationEvents1SettingChange(QObject* /*Sender*/) {
 }
 
 void TfrmMain::btnSaveClick(QObject* /*Sender*/) {
-    WriteIniValue(QStringLiteral("DB"), QStringLiteral("BARKODPRINTERINDEX"),
-                  QString::number(ui->cbxPrinter->currentIndex()));
-    WriteIniValue(QStringLiteral("DB"), QStringLiteral("BARKODPRINTER"),
-                  ui->cbxPrinter->currentText());
+    storePrinterChoice(ui->cbxPrinter);
     close();
 }
 

@@ -1,5 +1,6 @@
 #include "forms/untSettings.h"
 
+#include "core/settings.h"
 #include "core/untGeneral.h"
 #include "forms/printer_choice.h"
 #include "forms/untlstUser.h"
@@ -17,20 +18,8 @@
 
 void (*SettingsRestartProc)(bool ARestart) = [](bool ARestart) { RestartApplication(ARestart); };
 
-namespace {
-
-const QString kDb = QStringLiteral("DB");
-
-QString ReadDb(const QString& AIdent) {
-    QString value;
-    ReadIniValue(kDb, AIdent, value);
-    return value;
-}
-
-} // namespace
-
 QString SettingsAccessCode() {
-    const QString code = ReadDb(QStringLiteral("AYARSIFRE"));
+    const QString code = settings::read(settings::kAyarSifre);
     return code.isEmpty() ? QStringLiteral("40953617") : code;
 }
 
@@ -104,7 +93,7 @@ void TfrmSettings::showEvent(QShowEvent* event) {
 }
 
 void TfrmSettings::FormShow(QObject* /*Sender*/) {
-    SetConnStr(ReadDb(QStringLiteral("CONNSTR")));
+    SetConnStr(settings::read(settings::kConnStr));
     try {
         ConnDB.close();
         ConnDB.setConnectionString(ConnStr());
@@ -112,7 +101,7 @@ void TfrmSettings::FormShow(QObject* /*Sender*/) {
     } catch (...) {
         return; // silent: the lower panel stays disabled and empty
     }
-    widgets::setTextWhole(ui->edtBarkodPort, ReadDb(QStringLiteral("BARKODPORT")));
+    widgets::setTextWhole(ui->edtBarkodPort, settings::read(settings::kBarkodPort));
     ConnectAndLoad();
 }
 
@@ -136,7 +125,7 @@ void TfrmSettings::ConnectAndLoad() {
     spDo.refreshParameters();
     spDo.open();
     ClearDepoEntries();
-    const QString depoId = ReadDb(QStringLiteral("DEPOID"));
+    const QString depoId = settings::read(settings::kDepoId);
     int index = 0;
     for (spDo.first(); !spDo.eof(); spDo.next()) {
         auto* depo =
@@ -151,7 +140,7 @@ void TfrmSettings::ConnectAndLoad() {
     ui->cbxDepo->setCurrentIndex(index < ui->cbxDepo->count() ? index : -1);
 
     // 4. user; a changed ID looks the code up
-    ui->edtUserID->setText(ReadDb(QStringLiteral("USERID")));
+    ui->edtUserID->setText(settings::read(settings::kUserId));
 
     // 5.
     ui->pnlOther->setEnabled(true);
@@ -197,16 +186,14 @@ void TfrmSettings::edtUserIDChange(QObject* /*Sender*/) {
 void TfrmSettings::btnSaveClick(QObject* /*Sender*/) {
     if (!widgets::confirmFor(this, QStringLiteral("Kaydetmek istiyor musunuz?")))
         return;
-    WriteIniValue(kDb, QStringLiteral("CONNSTR"), ConnStr());
+    settings::write(settings::kConnStr, ConnStr());
     if (ui->pnlOther->isEnabled()) {
         if (ui->cbxDepo->count() > 0 && ui->cbxDepo->currentIndex() >= 0)
-            WriteIniValue(kDb, QStringLiteral("DEPOID"),
-                          QString::number(DepoObject(ui->cbxDepo->currentIndex())->DepoID()));
-        WriteIniValue(kDb, QStringLiteral("BARKODPORT"), ui->edtBarkodPort->text());
-        WriteIniValue(kDb, QStringLiteral("USERID"), ui->edtUserID->text());
-        WriteIniValue(kDb, QStringLiteral("BARKODPRINTERINDEX"),
-                      QString::number(ui->cbxPrinter->currentIndex()));
-        WriteIniValue(kDb, QStringLiteral("BARKODPRINTER"), ui->cbxPrinter->currentText());
+            settings::write(settings::kDepoId,
+                            QString::number(DepoObject(ui->cbxDepo->currentIndex())->DepoID()));
+        settings::write(settings::kBarkodPort, ui->edtBarkodPort->text());
+        settings::write(settings::kUserId, ui->edtUserID->text());
+        storePrinterChoice(ui->cbxPrinter);
     }
     SettingsRestartProc(true);
 }

@@ -1,4 +1,5 @@
 #include "core/dmMain.h"
+#include "core/settings.h"
 #include "core/startup.h"
 #include "core/untGeneral.h"
 #include "forms/untFrameSettings.h"
@@ -571,7 +572,7 @@ TEST_F(SettingsDialog, EachOpeningFromTheFrameIsLockedAndReadsTheFileAgain) {
     };
     onNextModal<TfrmSettings>(look);
     QTest::mouseClick(frame.btnSettings, Qt::LeftButton);
-    WriteIniValue("DB", "BARKODPORT", "COM2");
+    settings::write(settings::kBarkodPort, "COM2");
     onNextModal<TfrmSettings>(look);
     QTest::mouseClick(frame.btnSettings, Qt::LeftButton);
 
