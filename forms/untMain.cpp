@@ -10,6 +10,7 @@
 #include "platform/os/regional.h"
 #include "platform/os/strtoint.h"
 #include "platform/ui/application.h"
+#include "platform/ui/combo_item_objects.h"
 #include "platform/ui/handler.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -25,6 +26,7 @@ TfrmMain* frmMain = nullptr;
 TfrmMain::TfrmMain(QWidget* AOwner)
     : QWidget(AOwner), ui(new Ui::TfrmMain), spDo(&dmdPrj->ConnMain) {
     ui->setupUi(this);
+    fLabelTypes = new widgets::ComboItemObjects<TID>(ui->cbxBarkodEtiketTipi);
     setObjectName(QStringLiteral("frmMain"));
     widgets::makeFixedDialogWindow(this, QSize(224, 282), true);
     ui->edtSatisFiyat->setDisplayFormat(QStringLiteral("0,.##"));
@@ -64,16 +66,13 @@ TfrmMain::TfrmMain(QWidget* AOwner)
 }
 
 TfrmMain::~TfrmMain() {
-    // Label types that no close handler freed (the window destroyed without closing).
-    for (int i = 0; i < ui->cbxBarkodEtiketTipi->count(); ++i)
-        delete LabelTypeObject(i);
     if (frmMain == this)
         frmMain = nullptr;
     delete ui;
 }
 
 TID* TfrmMain::LabelTypeObject(int AIndex) const {
-    return reinterpret_cast<TID*>(ui->cbxBarkodEtiketTipi->itemData(AIndex).value<quintptr>());
+    return fLabelTypes->object(AIndex);
 }
 
 void TfrmMain::FormCreate(QObject* /*Sender*/) {
@@ -98,9 +97,8 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     sp.open();
     if (sp.recordCount() > 0) {
         for (sp.first(); !sp.eof(); sp.next()) {
-            auto* id = new TID(sp.fieldByName(u"ID").asString());
-            ui->cbxBarkodEtiketTipi->addItem(sp.fieldByName(u"ETIKETADI").asString(),
-                                             QVariant::fromValue(reinterpret_cast<quintptr>(id)));
+            fLabelTypes->addItem(sp.fieldByName(u"ETIKETADI").asString(),
+                                 std::make_unique<TID>(sp.fieldByName(u"ID").asString()));
         }
         sp.close();
         ui->cbxBarkodEtiketTipi->setCurrentIndex(0);
@@ -162,10 +160,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
-    for (int i = 0; i < ui->cbxBarkodEtiketTipi->count(); ++i) {
-        delete LabelTypeObject(i);
-        ui->cbxBarkodEtiketTipi->setItemData(i, QVariant::fromValue(quintptr(0)));
-    }
+    fLabelTypes->freeObjects();
     FreeSharedRecords();
     Action = TCloseAction::caFree;
 }

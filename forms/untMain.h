@@ -7,6 +7,9 @@
 namespace Ui {
 class TfrmMain;
 }
+namespace widgets {
+template <typename T> class ComboItemObjects;
+}
 class TID;
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -44,6 +47,8 @@ class TfrmMain : public QWidget {
 
   private:
     bool creating_ = true;
+    // The label types of cbxBarkodEtiketTipi: created by FormCreate, freed by FormClose.
+    widgets::ComboItemObjects<TID>* fLabelTypes;
 };
 
 extern TfrmMain* frmMain;

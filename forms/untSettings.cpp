@@ -5,6 +5,7 @@
 #include "forms/printer_choice.h"
 #include "forms/untlstUser.h"
 #include "platform/ui/application.h"
+#include "platform/ui/combo_item_objects.h"
 #include "platform/ui/connection_dialog.h"
 #include "platform/ui/handler.h"
 #include "platform/ui/message_box.h"
@@ -25,6 +26,7 @@ QString SettingsAccessCode() {
 
 TfrmSettings::TfrmSettings(QWidget* AOwner) : QDialog(AOwner), ui(new Ui::TfrmSettings) {
     ui->setupUi(this);
+    fDepots = new widgets::ComboItemObjects<TDepo>(ui->cbxDepo);
     setObjectName(QStringLiteral("frmSettings"));
     widgets::makeFixedDialogWindow(this, QSize(224, 282), false);
     ui->pnlSettings->setVisible(false);
@@ -50,20 +52,13 @@ TfrmSettings::TfrmSettings(QWidget* AOwner) : QDialog(AOwner), ui(new Ui::TfrmSe
 }
 
 TfrmSettings::~TfrmSettings() {
-    ClearDepoEntries();
     spDo.close();
     ConnDB.close();
     delete ui;
 }
 
 TDepo* TfrmSettings::DepoObject(int AIndex) const {
-    return reinterpret_cast<TDepo*>(ui->cbxDepo->itemData(AIndex).value<quintptr>());
-}
-
-void TfrmSettings::ClearDepoEntries() {
-    for (int i = 0; i < ui->cbxDepo->count(); ++i)
-        delete DepoObject(i);
-    ui->cbxDepo->clear();
+    return fDepots->object(AIndex);
 }
 
 void TfrmSettings::SetConnStr(const QString& AConnStr) {
@@ -124,15 +119,15 @@ void TfrmSettings::ConnectAndLoad() {
     spDo.setProcedureName(QStringLiteral("SP_DEPO_MAIN_LIST;1"));
     spDo.refreshParameters();
     spDo.open();
-    ClearDepoEntries();
+    fDepots->clear();
     const QString depoId = settings::read(settings::kDepoId);
     int index = 0;
     for (spDo.first(); !spDo.eof(); spDo.next()) {
-        auto* depo =
-            new TDepo(spDo.fieldByName(u"ID").asInteger(), spDo.fieldByName(u"SUBEID").asInteger(),
-                      spDo.fieldByName(u"MASRAFMERKEZIID").asInteger(), QString(), QString());
-        ui->cbxDepo->addItem(spDo.fieldByName(u"DEPOKODU").asString(),
-                             QVariant::fromValue(reinterpret_cast<quintptr>(depo)));
+        fDepots->addItem(spDo.fieldByName(u"DEPOKODU").asString(),
+                         std::make_unique<TDepo>(spDo.fieldByName(u"ID").asInteger(),
+                                                 spDo.fieldByName(u"SUBEID").asInteger(),
+                                                 spDo.fieldByName(u"MASRAFMERKEZIID").asInteger(),
+                                                 QString(), QString()));
         if (spDo.fieldByName(u"ID").asString() == depoId)
             index = ui->cbxDepo->count() - 1;
     }

@@ -7,6 +7,9 @@
 namespace Ui {
 class TfrmSettings;
 }
+namespace widgets {
+template <typename T> class ComboItemObjects;
+}
 class TDepo;
 
 // The settings dialog behind the access code: connection string, working depot, barcode
@@ -40,12 +43,13 @@ class TfrmSettings : public QDialog {
 
   private:
     void ConnectAndLoad();
-    void ClearDepoEntries();
     // edtConnStr shows the connection string with its password masked.
     void SetConnStr(const QString& AConnStr);
     QString ConnStr() const;
 
     QString fConnStr;
+    // The depot records of cbxDepo: replaced by each loading, freed with the dialog.
+    widgets::ComboItemObjects<TDepo>* fDepots;
 };
 
 // The access code: DB/AYARSIFRE, or "40953617" when that key is empty.

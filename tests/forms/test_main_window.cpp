@@ -113,6 +113,8 @@ TEST_F(MainWindowTest, KapatStoresThePrinterChoiceAndClosingFreesTheRecords) {
     EXPECT_EQ(ini("BARKODPRINTERINDEX"), "-1");
     EXPECT_EQ(ini("BARKODPRINTER"), "");
     EXPECT_FALSE(frm->isVisible());
+    ASSERT_EQ(frm->ui->cbxBarkodEtiketTipi->count(), 3); // the items stay, without their objects
+    EXPECT_EQ(frm->LabelTypeObject(0), nullptr);
     EXPECT_EQ(Depo, nullptr);
     EXPECT_EQ(MerkezDepo, nullptr);
     EXPECT_EQ(User, nullptr);
