@@ -21,8 +21,8 @@ TFrameSettings::TFrameSettings(QWidget* AOwner) : QFrame(AOwner) {
     btnSettings->setFixedHeight(30);
     layout->addWidget(btnSettings);
     layout->addStretch();
-    connect(btnSettings, &QPushButton::clicked, this,
-            [this] { widgets::runHandler([&] { btnSettingsClick(btnSettings); }); });
+    widgets::connectHandler(btnSettings, &QPushButton::clicked, this,
+                            &TFrameSettings::btnSettingsClick);
 }
 
 void TFrameSettings::btnSettingsClick(QObject* /*Sender*/) {

@@ -37,22 +37,13 @@ TfrmMain::TfrmMain(QWidget* AOwner)
     ui->fbIletisim->addItem(QStringLiteral("İletişim Bilgileri"),
                             [this](QObject* s, QWidget*& f) { sFrameBar2Items0CreateFrame(s, f); });
 
-    connect(ui->pgMain, &QTabWidget::currentChanged, this, [this] {
-        widgets::runHandler([&] {
-            if (!creating_)
-                pgMainChange(ui->pgMain);
-        });
-    });
-    connect(ui->btnSave, &QPushButton::clicked, this,
-            [this] { widgets::runHandler([&] { btnSaveClick(ui->btnSave); }); });
-    connect(ui->edtBarkod, &widgets::ComboEdit::keyDown, this,
-            [this](int& key, Qt::KeyboardModifiers mods) {
-                widgets::runHandler([&] { edtBarkodKeyDown(ui->edtBarkod, key, mods); });
-            });
-    connect(ui->edtBarkod, &widgets::ComboEdit::buttonClicked, this,
-            [this] { widgets::runHandler([&] { edtBarkodButtonClick(ui->edtBarkod); }); });
-    connect(ui->edtStokID, &QLineEdit::textChanged, this,
-            [this] { widgets::runHandler([&] { edtStokIDChange(ui->edtStokID); }); });
+    widgets::connectHandler(ui->btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
+    widgets::connectHandler(ui->edtBarkod, &widgets::ComboEdit::keyDown, this,
+                            &TfrmMain::edtBarkodKeyDown);
+    widgets::connectHandler(ui->edtBarkod, &widgets::ComboEdit::buttonClicked, this,
+                            &TfrmMain::edtBarkodButtonClick);
+    widgets::connectHandler(ui->edtStokID, &QLineEdit::textChanged, this,
+                            &TfrmMain::edtStokIDChange);
     QCoreApplication::instance()->installEventFilter(this);
 
     // An error in the creation handler is shown; the window is still created.
@@ -61,7 +52,8 @@ TfrmMain::TfrmMain(QWidget* AOwner)
     } catch (const std::exception& e) {
         widgets::showDefaultError(e);
     }
-    creating_ = false;
+    // Only the operator's page changes: bound after the creation handler.
+    widgets::connectHandler(ui->pgMain, &QTabWidget::currentChanged, this, &TfrmMain::pgMainChange);
     widgets::pinToTopLeft(this);
 }
 

@@ -46,7 +46,6 @@ class TfrmMain : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    bool creating_ = true;
     // The label types of cbxBarkodEtiketTipi: created by FormCreate, freed by FormClose.
     widgets::ComboItemObjects<TID>* fLabelTypes;
 };

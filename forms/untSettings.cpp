@@ -32,20 +32,19 @@ TfrmSettings::TfrmSettings(QWidget* AOwner) : QDialog(AOwner), ui(new Ui::TfrmSe
     ui->pnlSettings->setVisible(false);
     widgets::limitTypedLength(ui->edtBarkodPort, 4);
 
-    connect(ui->sBitBtn2, &QPushButton::clicked, this,
-            [this] { widgets::runHandler([&] { sBitBtn2Click(ui->sBitBtn2); }); });
-    connect(ui->sBitBtn1, &QPushButton::clicked, this,
-            [this] { widgets::runHandler([&] { btnCancelClick(ui->sBitBtn1); }); });
-    connect(ui->btnCancel, &QPushButton::clicked, this,
-            [this] { widgets::runHandler([&] { btnCancelClick(ui->btnCancel); }); });
-    connect(ui->btnSave, &QPushButton::clicked, this,
-            [this] { widgets::runHandler([&] { btnSaveClick(ui->btnSave); }); });
-    connect(ui->edtConnStr, &widgets::ComboEdit::buttonClicked, this,
-            [this] { widgets::runHandler([&] { edtConnStrButtonClick(ui->edtConnStr); }); });
-    connect(ui->edtUserCode, &widgets::ComboEdit::buttonClicked, this,
-            [this] { widgets::runHandler([&] { edtUserCodeButtonClick(ui->edtUserCode); }); });
-    connect(ui->edtUserID, &QLineEdit::textChanged, this,
-            [this] { widgets::runHandler([&] { edtUserIDChange(ui->edtUserID); }); });
+    widgets::connectHandler(ui->sBitBtn2, &QPushButton::clicked, this,
+                            &TfrmSettings::sBitBtn2Click);
+    widgets::connectHandler(ui->sBitBtn1, &QPushButton::clicked, this,
+                            &TfrmSettings::btnCancelClick);
+    widgets::connectHandler(ui->btnCancel, &QPushButton::clicked, this,
+                            &TfrmSettings::btnCancelClick);
+    widgets::connectHandler(ui->btnSave, &QPushButton::clicked, this, &TfrmSettings::btnSaveClick);
+    widgets::connectHandler(ui->edtConnStr, &widgets::ComboEdit::buttonClicked, this,
+                            &TfrmSettings::edtConnStrButtonClick);
+    widgets::connectHandler(ui->edtUserCode, &widgets::ComboEdit::buttonClicked, this,
+                            &TfrmSettings::edtUserCodeButtonClick);
+    widgets::connectHandler(ui->edtUserID, &QLineEdit::textChanged, this,
+                            &TfrmSettings::edtUserIDChange);
 
     FormCreate(this);
     widgets::pinToTopLeft(this);

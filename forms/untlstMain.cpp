@@ -123,31 +123,19 @@ TfrmlstMain::TfrmlstMain(LayoutOnly, QWidget* AOwner) : QDialog(AOwner), ui(new 
         if (isVisible())
             done(QDialog::Rejected);
     });
-    connect(btnSelect, &QPushButton::clicked, this,
-            [this] { widgets::runHandler([this] { btnSelectClick(btnSelect); }); });
-    connect(grdListDBTableView1, &grid::DataGridView::dblClick, this, [this] {
-        widgets::runHandler([this] { grdListDBTableView1DblClick(grdListDBTableView1); });
-    });
-    connect(grdListDBTableView1, &grid::DataGridView::keyDown, this,
-            [this](int& Key, Qt::KeyboardModifiers Shift) {
-                widgets::runHandler(
-                    [&] { grdListDBTableView1KeyDown(grdListDBTableView1, Key, Shift); });
-            });
-    connect(grdSubListDBTableView1, &grid::DataGridView::dblClick, this, [this] {
-        widgets::runHandler([this] { grdSubListDBTableView1DblClick(grdSubListDBTableView1); });
-    });
-    connect(grdSubListDBTableView1, &grid::DataGridView::keyDown, this,
-            [this](int& Key, Qt::KeyboardModifiers Shift) {
-                grdSubListDBTableView1KeyDown(grdSubListDBTableView1, Key, Shift);
-            });
-    connect(grdSubListDBTableView1, &grid::DataGridView::dragOver, this,
-            [this](QObject* Source, bool& Accept) {
-                grdSubListDBTableView1DragOver(grdSubListDBTableView1, Source, Accept);
-            });
-    connect(grdSubListDBTableView1, &grid::DataGridView::dragDrop, this, [this](QObject* Source) {
-        widgets::runHandler(
-            [&] { grdSubListDBTableView1DragDrop(grdSubListDBTableView1, Source); });
-    });
+    widgets::connectHandler(btnSelect, &QPushButton::clicked, this, &TfrmlstMain::btnSelectClick);
+    widgets::connectHandler(grdListDBTableView1, &grid::DataGridView::dblClick, this,
+                            &TfrmlstMain::grdListDBTableView1DblClick);
+    widgets::connectHandler(grdListDBTableView1, &grid::DataGridView::keyDown, this,
+                            &TfrmlstMain::grdListDBTableView1KeyDown);
+    widgets::connectHandler(grdSubListDBTableView1, &grid::DataGridView::dblClick, this,
+                            &TfrmlstMain::grdSubListDBTableView1DblClick);
+    widgets::connectHandler(grdSubListDBTableView1, &grid::DataGridView::keyDown, this,
+                            &TfrmlstMain::grdSubListDBTableView1KeyDown);
+    widgets::connectHandler(grdSubListDBTableView1, &grid::DataGridView::dragOver, this,
+                            &TfrmlstMain::grdSubListDBTableView1DragOver);
+    widgets::connectHandler(grdSubListDBTableView1, &grid::DataGridView::dragDrop, this,
+                            &TfrmlstMain::grdSubListDBTableView1DragDrop);
 
     // Key preview: the window's handlers see every key of its controls first.
     installEventFilter(this);
