@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 
 bool FirstListOpen = true;
 bool TransferContinue = true;
@@ -23,6 +22,8 @@ namespace {
 
 const QString kEmptyDataText = QStringLiteral("Gösterilecek Veri Bulunamadı");
 
+// The window's fonts are set in code: they have pixel heights, and a .ui file holds fonts in
+// points only.
 QFont tahoma(int APixelSize, bool ABold = false) {
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(APixelSize);
@@ -64,11 +65,6 @@ TfrmlstMain::TfrmlstMain(LayoutOnly, QWidget* AOwner) : QDialog(AOwner), ui(new 
 
     widgets::makeFixedDialogWindow(this, QSize(224, 282), true);
     setFont(tahoma(11));
-
-    QPalette white = edtDefault->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    white.setColor(QPalette::Text, Qt::black);
-    edtDefault->setPalette(white);
     edtDefault->setFont(tahoma(11));
 
     grdList->setView(grdListDBTableView1);
@@ -93,13 +89,8 @@ TfrmlstMain::TfrmlstMain(LayoutOnly, QWidget* AOwner) : QDialog(AOwner), ui(new 
     grdSubListDBTableView1->setHeaderStyle(tahoma(9, true), QColor(128, 0, 0));
     grdSubListDBTableView1->setDataSet(&csSubList);
 
-    for (QPushButton* b : {btnOk, btnCancel, btnSelect}) {
+    for (QPushButton* b : {btnOk, btnCancel, btnSelect})
         b->setFont(tahoma(11, true));
-        b->setIconSize(QSize(16, 16));
-    }
-    btnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    btnSelect->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     btnSelect->setProperty("Tag", 0);
 
     sBar->addPanel(120, QStringLiteral("Kayıt Sayısı"));
