@@ -11,11 +11,12 @@
 #include "platform/print/printer_list.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
-#include "ui_untMain.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -93,16 +94,18 @@ void BM_ScanRoadToPort(benchmark::State& state) {
         return;
     }
     frmMain = new TfrmMain();
-    frmMain->ui->cbxBarkodEtiketTipi->setCurrentIndex(2); // printer-command label
+    frmMain->findChild<QComboBox*>(QStringLiteral("cbxBarkodEtiketTipi"))
+        ->setCurrentIndex(2); // printer-command label
+    auto* edtBarkod = frmMain->findChild<QLineEdit*>(QStringLiteral("edtBarkod"));
     frmMain->show();
     QCoreApplication::processEvents();
     const QString codes[] = {"BN0050001", "ST00001", "BN0099998", "BN0000002"};
     size_t i = 0;
     long rssAfterWarmUp = 0;
     for (auto _ : state) {
-        frmMain->ui->edtBarkod->setText(codes[i++ % 4]);
+        edtBarkod->setText(codes[i++ % 4]);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(frmMain->ui->edtBarkod, &enter);
+        QCoreApplication::sendEvent(edtBarkod, &enter);
         if (i == 100)
             rssAfterWarmUp = residentKiB();
     }

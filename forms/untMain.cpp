@@ -24,7 +24,7 @@
 TfrmMain* frmMain = nullptr;
 
 TfrmMain::TfrmMain(QWidget* AOwner)
-    : QWidget(AOwner), ui(new Ui::TfrmMain), spDo(&dmdPrj->ConnMain) {
+    : QWidget(AOwner), spDo(&dmdPrj->ConnMain), ui(new Ui::TfrmMain) {
     ui->setupUi(this);
     fLabelTypes = new widgets::ComboItemObjects<TID>(ui->cbxBarkodEtiketTipi);
     setObjectName(QStringLiteral("frmMain"));

@@ -21,7 +21,6 @@ class TfrmMain : public QWidget {
     explicit TfrmMain(QWidget* AOwner = nullptr);
     ~TfrmMain() override;
 
-    Ui::TfrmMain* ui;
     db::StoredProc spDo;
 
     // The label type attached to an item of cbxBarkodEtiketTipi.
@@ -46,6 +45,7 @@ class TfrmMain : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    Ui::TfrmMain* ui;
     // The label types of cbxBarkodEtiketTipi: created by FormCreate, freed by FormClose.
     widgets::ComboItemObjects<TID>* fLabelTypes;
 };

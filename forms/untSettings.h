@@ -20,7 +20,6 @@ class TfrmSettings : public QDialog {
     explicit TfrmSettings(QWidget* AOwner = nullptr);
     ~TfrmSettings() override;
 
-    Ui::TfrmSettings* ui;
     db::Connection ConnDB;
     db::StoredProc spDo{&ConnDB};
 
@@ -47,6 +46,7 @@ class TfrmSettings : public QDialog {
     void SetConnStr(const QString& AConnStr);
     QString ConnStr() const;
 
+    Ui::TfrmSettings* ui;
     QString fConnStr;
     // The depot records of cbxDepo: replaced by each loading, freed with the dialog.
     widgets::ComboItemObjects<TDepo>* fDepots;

@@ -5,7 +5,7 @@
 #include "forms/untSettings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
-#include "ui_untSettings.h"
+#include "tests/forms/controls.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,11 +55,12 @@ int main(int argc, char** argv) {
         if (!d)
             return;
         timer.stop();
-        report(d->ui->pnlSettings->isVisible() ? "dialog unlocked" : "dialog locked");
-        d->ui->edtPass->setText(QStringLiteral("40953617"));
-        d->ui->sBitBtn2->click();
-        d->ui->edtConnStr->setText(connStr);
-        d->ui->btnSave->click();
+        const auto ctl = controls(*d);
+        report(ctl.pnlSettings->isVisible() ? "dialog unlocked" : "dialog locked");
+        ctl.edtPass->setText(QStringLiteral("40953617"));
+        ctl.sBitBtn2->click();
+        ctl.edtConnStr->setText(connStr);
+        ctl.btnSave->click();
         report("not restarted");
     });
     timer.start(10);

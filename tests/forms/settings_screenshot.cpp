@@ -2,7 +2,7 @@
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb settings_screenshot <demo.sqlite> <out.png>
 #include "forms/untSettings.h"
 #include "platform/os/paths.h"
-#include "ui_untSettings.h"
+#include "tests/forms/controls.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
 
     TfrmSettings dialog;
     dialog.show();
-    QTest::keyClicks(dialog.ui->edtPass, QStringLiteral("40953617"));
-    dialog.ui->sBitBtn2->click();
+    QTest::keyClicks(controls(dialog).edtPass, QStringLiteral("40953617"));
+    controls(dialog).sBitBtn2->click();
     QTest::qWait(300);
     return dialog.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 }
