@@ -8,8 +8,8 @@
 
 int main(int argc, char** argv) {
     os::keepFreedHeap();
-    ui::Application app(argc, argv);
-    ui::installQtTranslations();
+    widgets::Application app(argc, argv);
+    widgets::installQtTranslations();
     // The name titles the message boxes; a display name would be appended to every caption.
     QApplication::setApplicationName(QStringLiteral("Pilvonex"));
     try {
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         return QApplication::exec();
     } catch (const std::exception& e) {
         // An error that start-up does not catch ends the program.
-        ui::showErrorMessage(ui::errorText(e));
+        widgets::showErrorMessage(widgets::errorText(e));
         return 1;
     }
 }

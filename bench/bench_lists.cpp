@@ -12,7 +12,6 @@
 #include "platform/os/paths.h"
 #include "platform/print/printer_list.h"
 #include "platform/ui/message_box.h"
-#include "ui_untMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -99,8 +98,9 @@ class ListWatch : public QObject {
         list_ = nullptr;
         reached_.reset();
         rowsAtEnd_ = 0;
+        auto* edtBarkod = frmMain->findChild<QLineEdit*>(QStringLiteral("edtBarkod"));
         timer_.start();
-        QTest::keyClick(frmMain->ui->edtBarkod, Qt::Key_F10);
+        QTest::keyClick(edtBarkod, Qt::Key_F10);
         if (reached_)
             closing_ = static_cast<double>(timer_.nsecsElapsed()) / 1e9 - *reached_;
     }

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
     if (bench::setup.windows) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<ui::Application>(argc, argv);
+        app = std::make_unique<widgets::Application>(argc, argv);
         os::setRegionalSettings(os::turkishRegionalSettings());
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -9,11 +9,13 @@
 #include "platform/os/paths.h"
 #include "platform/print/printer_list.h"
 #include "platform/ui/message_box.h"
-#include "ui_untMain.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -54,11 +56,11 @@ struct Folder {
 };
 
 // Boxes would wait for an operator: print them instead.
-class PrintedMessages : public ui::MessagePresenter {
+class PrintedMessages : public widgets::MessagePresenter {
   public:
-    ui::BoxResult show(const ui::MessageRequest& r) override {
+    widgets::BoxResult show(const widgets::MessageRequest& r) override {
         fprintf(stderr, "message: %s\n", r.text.toUtf8().constData());
-        return ui::BoxResult::Ok;
+        return widgets::BoxResult::Ok;
     }
 };
 
@@ -91,16 +93,18 @@ void BM_ScanRoadToPort(benchmark::State& state) {
         return;
     }
     frmMain = new TfrmMain();
-    frmMain->ui->cbxBarkodEtiketTipi->setCurrentIndex(2); // printer-command label
+    frmMain->findChild<QComboBox*>(QStringLiteral("cbxBarkodEtiketTipi"))
+        ->setCurrentIndex(2); // printer-command label
+    auto* edtBarkod = frmMain->findChild<QLineEdit*>(QStringLiteral("edtBarkod"));
     frmMain->show();
     QCoreApplication::processEvents();
     const QString codes[] = {"BN0050001", "ST00001", "BN0099998", "BN0000002"};
     size_t i = 0;
     long rssAfterWarmUp = 0;
     for (auto _ : state) {
-        frmMain->ui->edtBarkod->setText(codes[i++ % 4]);
+        edtBarkod->setText(codes[i++ % 4]);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(frmMain->ui->edtBarkod, &enter);
+        QCoreApplication::sendEvent(edtBarkod, &enter);
         if (i == 100)
             rssAfterWarmUp = residentKiB();
     }
@@ -114,7 +118,7 @@ BENCHMARK(BM_ScanRoadToPort)->Unit(benchmark::kMillisecond)->Iterations(10000);
 void prepare() {
     print::setPrinterListOverride({"Etiket"});
     static PrintedMessages messages;
-    ui::setMessagePresenter(&messages);
+    widgets::setMessagePresenter(&messages);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
 #include "core/dmMain.h"
+#include "core/settings.h"
 #include "core/untGeneral.h"
 #include "platform/db/connection_string.h"
 #include "platform/os/regional.h"
@@ -13,18 +14,12 @@ namespace {
 constexpr int kBoxLeft = 1;
 constexpr int kBoxTop = 160;
 
-QString ReadDb(const QString& AIdent) {
-    QString value;
-    ReadIniValue(QStringLiteral("DB"), AIdent, value);
-    return value;
-}
-
 // Shows the message, closes spDo when it was used, shows the settings dialog modally.
 void GiveUp(const TStartupHooks& AHooks, const QString& AText, bool APlainBox, bool ACloseSpDo) {
     if (APlainBox)
-        ui::showPlainMessage(AText);
+        widgets::showPlainMessage(AText);
     else
-        ui::showInformationAt(AText, kBoxLeft, kBoxTop);
+        widgets::showInformationAt(AText, kBoxLeft, kBoxTop);
     if (ACloseSpDo)
         dmdPrj->spDo.close();
     if (AHooks.ShowSettingsDialog)
@@ -67,13 +62,13 @@ bool RunStartupSequence(const TStartupHooks& AHooks) {
 
     // 2. Regional check
     if (SeparatorsEqual()) {
-        ui::showInformationAt(RegionalMessageText(), 1, 100);
+        widgets::showInformationAt(RegionalMessageText(), 1, 100);
         return false;
     }
 
     // 3. First connection
     try {
-        dmdPrj->ConnMain.setConnectionString(ReadDb(QStringLiteral("CONNSTR")));
+        dmdPrj->ConnMain.setConnectionString(settings::read(settings::kConnStr));
         dmdPrj->ConnMain.open();
     } catch (...) {
         GiveUp(AHooks, QStringLiteral("Veri Tabanına Bağlanılamadı.!"), false, false);
@@ -86,7 +81,7 @@ bool RunStartupSequence(const TStartupHooks& AHooks) {
     sp.close();
     sp.setProcedureName(QStringLiteral("SP_USER_MAIN_LIST;1"));
     sp.refreshParameters();
-    sp.paramByName(u"@ID").setAsInteger(StrToIntDef(ReadDb(QStringLiteral("USERID")), 0));
+    sp.paramByName(u"@ID").setAsInteger(StrToIntDef(settings::read(settings::kUserId), 0));
     sp.open();
     if (sp.recordCount() <= 0) {
         GiveUp(AHooks, QStringLiteral("Kullanıcı Seçimi Yapılmamış.!"), false, true);
@@ -99,7 +94,7 @@ bool RunStartupSequence(const TStartupHooks& AHooks) {
     // 5. Second connection, with the user's code as the application name
     dmdPrj->ConnMain.close();
     try {
-        dmdPrj->ConnMain.setConnectionString(ReadDb(QStringLiteral("CONNSTR")));
+        dmdPrj->ConnMain.setConnectionString(settings::read(settings::kConnStr));
         dmdPrj->ConnMain.setConnectionString(ConnectionStringWithApplicationName(
             dmdPrj->ConnMain.connectionString(), User->UserCode()));
         dmdPrj->ConnMain.open();
@@ -109,15 +104,13 @@ bool RunStartupSequence(const TStartupHooks& AHooks) {
     }
 
     // 6. Default keys
-    if (ReadDb(QStringLiteral("BAKIYEKONTROLMERKEZ")).isEmpty())
-        WriteIniValue(QStringLiteral("DB"), QStringLiteral("BAKIYEKONTROLMERKEZ"),
-                      QStringLiteral("1"));
-    if (ReadDb(QStringLiteral("BAKIYEKONTROL")).isEmpty())
-        WriteIniValue(QStringLiteral("DB"), QStringLiteral("BAKIYEKONTROL"), QStringLiteral("1"));
+    for (const settings::Key key : {settings::kBakiyeKontrolMerkez, settings::kBakiyeKontrol})
+        if (settings::read(key).isEmpty())
+            settings::write(key, QStringLiteral("1"));
 
     // 7. Working depot
     PrepareDepoCall(sp);
-    sp.paramByName(u"@ID").setAsInteger(StrToIntDef(ReadDb(QStringLiteral("DEPOID")), 0));
+    sp.paramByName(u"@ID").setAsInteger(StrToIntDef(settings::read(settings::kDepoId), 0));
     sp.open();
     if (sp.recordCount() <= 0) {
         GiveUp(AHooks, QStringLiteral("Depo Seçimi Yapılmamış.!"), false, true);
@@ -126,9 +119,7 @@ bool RunStartupSequence(const TStartupHooks& AHooks) {
     Depo = DepoFromRow(sp);
 
     // 8a. Central depot search, only when none is stored
-    QString merkez;
-    ReadIniValue(QStringLiteral("DEPO"), QStringLiteral("MERKEZDEPOID"), merkez);
-    if (merkez.isEmpty()) {
+    if (settings::read(settings::kMerkezDepoId).isEmpty()) {
         PrepareDepoCall(sp);
         sp.paramByName(u"@ISMERKEZ").setAsBoolean(true);
         sp.open();
@@ -136,15 +127,12 @@ bool RunStartupSequence(const TStartupHooks& AHooks) {
             GiveUp(AHooks, QStringLiteral("Merkez Depo Seçimi Yapılmamış.!"), false, true);
             return false;
         }
-        WriteIniValue(QStringLiteral("DEPO"), QStringLiteral("MERKEZDEPOID"),
-                      sp.fieldByName(u"ID").asString());
+        settings::write(settings::kMerkezDepoId, sp.fieldByName(u"ID").asString());
     }
 
     // 8b. Central depot
     PrepareDepoCall(sp);
-    merkez.clear();
-    ReadIniValue(QStringLiteral("DEPO"), QStringLiteral("MERKEZDEPOID"), merkez);
-    sp.paramByName(u"@ID").setAsString(merkez);
+    sp.paramByName(u"@ID").setAsString(settings::read(settings::kMerkezDepoId));
     sp.open();
     if (sp.recordCount() <= 0) {
         GiveUp(

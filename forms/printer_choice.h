@@ -7,3 +7,7 @@ class QComboBox;
 // DB/BARKODPRINTERINDEX (0 when not a number, none when outside the list). With no printers
 // the box stays empty and no key is read.
 void loadStoredPrinterChoice(QComboBox* box);
+
+// Writes the box's choice: DB/BARKODPRINTERINDEX (-1 when none is selected), then
+// DB/BARKODPRINTER (empty when none is selected).
+void storePrinterChoice(const QComboBox* box);

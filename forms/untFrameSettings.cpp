@@ -21,12 +21,12 @@ TFrameSettings::TFrameSettings(QWidget* AOwner) : QFrame(AOwner) {
     btnSettings->setFixedHeight(30);
     layout->addWidget(btnSettings);
     layout->addStretch();
-    connect(btnSettings, &QPushButton::clicked, this,
-            [this] { ui::runHandler([&] { btnSettingsClick(btnSettings); }); });
+    widgets::connectHandler(btnSettings, &QPushButton::clicked, this,
+                            &TFrameSettings::btnSettingsClick);
 }
 
 void TFrameSettings::btnSettingsClick(QObject* /*Sender*/) {
     // A fresh, locked dialog each time; releasing it closes its connection and its records.
     const auto dialog = std::make_unique<TfrmSettings>(nullptr);
-    ui::execModal(dialog.get());
+    widgets::execModal(dialog.get());
 }

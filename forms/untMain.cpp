@@ -10,6 +10,7 @@
 #include "platform/os/regional.h"
 #include "platform/os/strtoint.h"
 #include "platform/ui/application.h"
+#include "platform/ui/combo_item_objects.h"
 #include "platform/ui/handler.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -24,10 +25,11 @@
 TfrmMain* frmMain = nullptr;
 
 TfrmMain::TfrmMain(QWidget* AOwner)
-    : QWidget(AOwner), ui(new Ui::TfrmMain), spDo(&dmdPrj->ConnMain) {
+    : QWidget(AOwner), spDo(&dmdPrj->ConnMain), ui(new Ui::TfrmMain) {
     ui->setupUi(this);
+    fLabelTypes = new widgets::ComboItemObjects<TID>(ui->cbxBarkodEtiketTipi);
     setObjectName(QStringLiteral("frmMain"));
-    ui::makeFixedDialogWindow(this, QSize(224, 282), true);
+    widgets::makeFixedDialogWindow(this, QSize(224, 282), true);
     ui->edtSatisFiyat->setDisplayFormat(QStringLiteral("0,.##"));
     ui->edtSatisFiyat->setDecimalPlaces(2);
 
@@ -36,45 +38,34 @@ TfrmMain::TfrmMain(QWidget* AOwner)
     ui->fbIletisim->addItem(QStringLiteral("İletişim Bilgileri"),
                             [this](QObject* s, QWidget*& f) { sFrameBar2Items0CreateFrame(s, f); });
 
-    connect(ui->pgMain, &QTabWidget::currentChanged, this, [this] {
-        ui::runHandler([&] {
-            if (!creating_)
-                pgMainChange(ui->pgMain);
-        });
-    });
-    connect(ui->btnSave, &QPushButton::clicked, this,
-            [this] { ui::runHandler([&] { btnSaveClick(ui->btnSave); }); });
-    connect(ui->edtBarkod, &ui::ComboEdit::keyDown, this,
-            [this](int& key, Qt::KeyboardModifiers mods) {
-                ui::runHandler([&] { edtBarkodKeyDown(ui->edtBarkod, key, mods); });
-            });
-    connect(ui->edtBarkod, &ui::ComboEdit::buttonClicked, this,
-            [this] { ui::runHandler([&] { edtBarkodButtonClick(ui->edtBarkod); }); });
-    connect(ui->edtStokID, &QLineEdit::textChanged, this,
-            [this] { ui::runHandler([&] { edtStokIDChange(ui->edtStokID); }); });
+    widgets::connectHandler(ui->btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
+    widgets::connectHandler(ui->edtBarkod, &widgets::ComboEdit::keyDown, this,
+                            &TfrmMain::edtBarkodKeyDown);
+    widgets::connectHandler(ui->edtBarkod, &widgets::ComboEdit::buttonClicked, this,
+                            &TfrmMain::edtBarkodButtonClick);
+    widgets::connectHandler(ui->edtStokID, &QLineEdit::textChanged, this,
+                            &TfrmMain::edtStokIDChange);
     QCoreApplication::instance()->installEventFilter(this);
 
     // An error in the creation handler is shown; the window is still created.
     try {
         FormCreate(this);
     } catch (const std::exception& e) {
-        ui::showDefaultError(e);
+        widgets::showDefaultError(e);
     }
-    creating_ = false;
-    ui::pinToTopLeft(this);
+    // Only the operator's page changes: bound after the creation handler.
+    widgets::connectHandler(ui->pgMain, &QTabWidget::currentChanged, this, &TfrmMain::pgMainChange);
+    widgets::pinToTopLeft(this);
 }
 
 TfrmMain::~TfrmMain() {
-    // Label types that no close handler freed (the window destroyed without closing).
-    for (int i = 0; i < ui->cbxBarkodEtiketTipi->count(); ++i)
-        delete LabelTypeObject(i);
     if (frmMain == this)
         frmMain = nullptr;
     delete ui;
 }
 
 TID* TfrmMain::LabelTypeObject(int AIndex) const {
-    return reinterpret_cast<TID*>(ui->cbxBarkodEtiketTipi->itemData(AIndex).value<quintptr>());
+    return fLabelTypes->object(AIndex);
 }
 
 void TfrmMain::FormCreate(QObject* /*Sender*/) {
@@ -99,9 +90,8 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     sp.open();
     if (sp.recordCount() > 0) {
         for (sp.first(); !sp.eof(); sp.next()) {
-            auto* id = new TID(sp.fieldByName(u"ID").asString());
-            ui->cbxBarkodEtiketTipi->addItem(sp.fieldByName(u"ETIKETADI").asString(),
-                                             QVariant::fromValue(reinterpret_cast<quintptr>(id)));
+            fLabelTypes->addItem(sp.fieldByName(u"ETIKETADI").asString(),
+                                 std::make_unique<TID>(sp.fieldByName(u"ID").asString()));
         }
         sp.close();
         ui->cbxBarkodEtiketTipi->setCurrentIndex(0);
@@ -144,16 +134,13 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 void TfrmMain::ApplicationEvents1SettingChange(QObject* /*Sender*/) {
     if (!SeparatorsEqual())
         return;
-    ui::showInformationAt(RegionalMessageText(), 1, 100);
+    widgets::showInformationAt(RegionalMessageText(), 1, 100);
     // exit, not quit: quit would close the windows and run their close handlers
     QCoreApplication::exit(0);
 }
 
 void TfrmMain::btnSaveClick(QObject* /*Sender*/) {
-    WriteIniValue(QStringLiteral("DB"), QStringLiteral("BARKODPRINTERINDEX"),
-                  QString::number(ui->cbxPrinter->currentIndex()));
-    WriteIniValue(QStringLiteral("DB"), QStringLiteral("BARKODPRINTER"),
-                  ui->cbxPrinter->currentText());
+    storePrinterChoice(ui->cbxPrinter);
     close();
 }
 
@@ -166,10 +153,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
-    for (int i = 0; i < ui->cbxBarkodEtiketTipi->count(); ++i) {
-        delete LabelTypeObject(i);
-        ui->cbxBarkodEtiketTipi->setItemData(i, QVariant::fromValue(quintptr(0)));
-    }
+    fLabelTypes->freeObjects();
     FreeSharedRecords();
     Action = TCloseAction::caFree;
 }
@@ -181,7 +165,7 @@ void TfrmMain::edtBarkodKeyDown(QObject* /*Sender*/, int& Key, Qt::KeyboardModif
         return;
     const TBarkodGramaj found = FindStokByCode(ui->edtBarkod->text());
     if (found.Barkod.isEmpty()) {
-        ui::showInformationFor(this, QStringLiteral("Ürün Bulunamadı.!"));
+        widgets::showInformationFor(this, QStringLiteral("Ürün Bulunamadı.!"));
         ui->edtBarkod->setFocus();
         ui->edtBarkod->selectAll();
         return;
@@ -218,7 +202,7 @@ void TfrmMain::edtStokIDChange(QObject* /*Sender*/) {
                           *etiketNo, 1, ui->edtSatisFiyat->value(), 0,
                           ui->cbxPrinter->currentIndex(), msg);
         if (!msg.isEmpty())
-            ui::showInformationFor(this, msg);
+            widgets::showInformationFor(this, msg);
     } catch (...) {
         // The identifier is cleared on every way out, so that the same article scanned again
         // starts a new road; the error still reaches the default error message.
@@ -235,7 +219,7 @@ void TfrmMain::edtBarkodButtonClick(QObject* /*Sender*/) {
         // Freed whatever its result, also when the scan road stops with an error.
         std::unique_ptr<TfrmlstStok> frm(
             new TfrmlstStok(nullptr, false, QString(), QString(), QString()));
-        if (ui::execModal(frm.get()) == QDialog::Accepted)
+        if (widgets::execModal(frm.get()) == QDialog::Accepted)
             ui->edtStokID->setText(frm->csSubList.currentText(u"ID"));
     }
     ui->edtBarkod->selectAll();

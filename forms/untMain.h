@@ -7,6 +7,9 @@
 namespace Ui {
 class TfrmMain;
 }
+namespace widgets {
+template <typename T> class ComboItemObjects;
+}
 class TID;
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -18,7 +21,6 @@ class TfrmMain : public QWidget {
     explicit TfrmMain(QWidget* AOwner = nullptr);
     ~TfrmMain() override;
 
-    Ui::TfrmMain* ui;
     db::StoredProc spDo;
 
     // The label type attached to an item of cbxBarkodEtiketTipi.
@@ -43,7 +45,9 @@ class TfrmMain : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    bool creating_ = true;
+    Ui::TfrmMain* ui;
+    // The label types of cbxBarkodEtiketTipi: created by FormCreate, freed by FormClose.
+    widgets::ComboItemObjects<TID>* fLabelTypes;
 };
 
 extern TfrmMain* frmMain;

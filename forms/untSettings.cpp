@@ -1,9 +1,11 @@
 #include "forms/untSettings.h"
 
+#include "core/settings.h"
 #include "core/untGeneral.h"
 #include "forms/printer_choice.h"
 #include "forms/untlstUser.h"
 #include "platform/ui/application.h"
+#include "platform/ui/combo_item_objects.h"
 #include "platform/ui/connection_dialog.h"
 #include "platform/ui/handler.h"
 #include "platform/ui/message_box.h"
@@ -17,74 +19,55 @@
 
 void (*SettingsRestartProc)(bool ARestart) = [](bool ARestart) { RestartApplication(ARestart); };
 
-namespace {
-
-const QString kDb = QStringLiteral("DB");
-
-QString ReadDb(const QString& AIdent) {
-    QString value;
-    ReadIniValue(kDb, AIdent, value);
-    return value;
-}
-
-} // namespace
-
 QString SettingsAccessCode() {
-    const QString code = ReadDb(QStringLiteral("AYARSIFRE"));
+    const QString code = settings::read(settings::kAyarSifre);
     return code.isEmpty() ? QStringLiteral("40953617") : code;
 }
 
 TfrmSettings::TfrmSettings(QWidget* AOwner) : QDialog(AOwner), ui(new Ui::TfrmSettings) {
     ui->setupUi(this);
+    fDepots = new widgets::ComboItemObjects<TDepo>(ui->cbxDepo);
     setObjectName(QStringLiteral("frmSettings"));
-    ui::makeFixedDialogWindow(this, QSize(224, 282), false);
+    widgets::makeFixedDialogWindow(this, QSize(224, 282), false);
     ui->pnlSettings->setVisible(false);
-    ui::limitTypedLength(ui->edtBarkodPort, 4);
+    widgets::limitTypedLength(ui->edtBarkodPort, 4);
 
-    connect(ui->sBitBtn2, &QPushButton::clicked, this,
-            [this] { ui::runHandler([&] { sBitBtn2Click(ui->sBitBtn2); }); });
-    connect(ui->sBitBtn1, &QPushButton::clicked, this,
-            [this] { ui::runHandler([&] { btnCancelClick(ui->sBitBtn1); }); });
-    connect(ui->btnCancel, &QPushButton::clicked, this,
-            [this] { ui::runHandler([&] { btnCancelClick(ui->btnCancel); }); });
-    connect(ui->btnSave, &QPushButton::clicked, this,
-            [this] { ui::runHandler([&] { btnSaveClick(ui->btnSave); }); });
-    connect(ui->edtConnStr, &ui::ComboEdit::buttonClicked, this,
-            [this] { ui::runHandler([&] { edtConnStrButtonClick(ui->edtConnStr); }); });
-    connect(ui->edtUserCode, &ui::ComboEdit::buttonClicked, this,
-            [this] { ui::runHandler([&] { edtUserCodeButtonClick(ui->edtUserCode); }); });
-    connect(ui->edtUserID, &QLineEdit::textChanged, this,
-            [this] { ui::runHandler([&] { edtUserIDChange(ui->edtUserID); }); });
+    widgets::connectHandler(ui->sBitBtn2, &QPushButton::clicked, this,
+                            &TfrmSettings::sBitBtn2Click);
+    widgets::connectHandler(ui->sBitBtn1, &QPushButton::clicked, this,
+                            &TfrmSettings::btnCancelClick);
+    widgets::connectHandler(ui->btnCancel, &QPushButton::clicked, this,
+                            &TfrmSettings::btnCancelClick);
+    widgets::connectHandler(ui->btnSave, &QPushButton::clicked, this, &TfrmSettings::btnSaveClick);
+    widgets::connectHandler(ui->edtConnStr, &widgets::ComboEdit::buttonClicked, this,
+                            &TfrmSettings::edtConnStrButtonClick);
+    widgets::connectHandler(ui->edtUserCode, &widgets::ComboEdit::buttonClicked, this,
+                            &TfrmSettings::edtUserCodeButtonClick);
+    widgets::connectHandler(ui->edtUserID, &QLineEdit::textChanged, this,
+                            &TfrmSettings::edtUserIDChange);
 
     FormCreate(this);
-    ui::pinToTopLeft(this);
+    widgets::pinToTopLeft(this);
 }
 
 TfrmSettings::~TfrmSettings() {
-    ClearDepoEntries();
     spDo.close();
     ConnDB.close();
     delete ui;
 }
 
 TDepo* TfrmSettings::DepoObject(int AIndex) const {
-    return reinterpret_cast<TDepo*>(ui->cbxDepo->itemData(AIndex).value<quintptr>());
-}
-
-void TfrmSettings::ClearDepoEntries() {
-    for (int i = 0; i < ui->cbxDepo->count(); ++i)
-        delete DepoObject(i);
-    ui->cbxDepo->clear();
+    return fDepots->object(AIndex);
 }
 
 void TfrmSettings::SetConnStr(const QString& AConnStr) {
     fConnStr = AConnStr;
-    ui->edtConnStr->setText(ui::maskConnectionPassword(AConnStr));
+    ui->edtConnStr->setText(widgets::maskConnectionPassword(AConnStr));
     ui->edtConnStr->setCursorPosition(0); // shows the start, as a Windows edit does
 }
 
 QString TfrmSettings::ConnStr() const {
-    return ui::unmaskConnectionPassword(ui->edtConnStr->text(), fConnStr);
+    return widgets::unmaskConnectionPassword(ui->edtConnStr->text(), fConnStr);
 }
 
 void TfrmSettings::FormCreate(QObject* /*Sender*/) {
@@ -99,12 +82,12 @@ void TfrmSettings::showEvent(QShowEvent* event) {
     try {
         FormShow(this);
     } catch (const std::exception& e) {
-        ui::showDefaultError(e);
+        widgets::showDefaultError(e);
     }
 }
 
 void TfrmSettings::FormShow(QObject* /*Sender*/) {
-    SetConnStr(ReadDb(QStringLiteral("CONNSTR")));
+    SetConnStr(settings::read(settings::kConnStr));
     try {
         ConnDB.close();
         ConnDB.setConnectionString(ConnStr());
@@ -112,7 +95,7 @@ void TfrmSettings::FormShow(QObject* /*Sender*/) {
     } catch (...) {
         return; // silent: the lower panel stays disabled and empty
     }
-    ui::setTextWhole(ui->edtBarkodPort, ReadDb(QStringLiteral("BARKODPORT")));
+    widgets::setTextWhole(ui->edtBarkodPort, settings::read(settings::kBarkodPort));
     ConnectAndLoad();
 }
 
@@ -126,7 +109,7 @@ void TfrmSettings::ConnectAndLoad() {
         ConnDB.setConnectionString(ConnStr());
         ConnDB.open();
     } catch (...) {
-        ui::showInformationFor(this, QStringLiteral("Veri Tabanına Bağlanılamadı.!"));
+        widgets::showInformationFor(this, QStringLiteral("Veri Tabanına Bağlanılamadı.!"));
         return;
     }
 
@@ -135,15 +118,15 @@ void TfrmSettings::ConnectAndLoad() {
     spDo.setProcedureName(QStringLiteral("SP_DEPO_MAIN_LIST;1"));
     spDo.refreshParameters();
     spDo.open();
-    ClearDepoEntries();
-    const QString depoId = ReadDb(QStringLiteral("DEPOID"));
+    fDepots->clear();
+    const QString depoId = settings::read(settings::kDepoId);
     int index = 0;
     for (spDo.first(); !spDo.eof(); spDo.next()) {
-        auto* depo =
-            new TDepo(spDo.fieldByName(u"ID").asInteger(), spDo.fieldByName(u"SUBEID").asInteger(),
-                      spDo.fieldByName(u"MASRAFMERKEZIID").asInteger(), QString(), QString());
-        ui->cbxDepo->addItem(spDo.fieldByName(u"DEPOKODU").asString(),
-                             QVariant::fromValue(reinterpret_cast<quintptr>(depo)));
+        fDepots->addItem(spDo.fieldByName(u"DEPOKODU").asString(),
+                         std::make_unique<TDepo>(spDo.fieldByName(u"ID").asInteger(),
+                                                 spDo.fieldByName(u"SUBEID").asInteger(),
+                                                 spDo.fieldByName(u"MASRAFMERKEZIID").asInteger(),
+                                                 QString(), QString()));
         if (spDo.fieldByName(u"ID").asString() == depoId)
             index = ui->cbxDepo->count() - 1;
     }
@@ -151,7 +134,7 @@ void TfrmSettings::ConnectAndLoad() {
     ui->cbxDepo->setCurrentIndex(index < ui->cbxDepo->count() ? index : -1);
 
     // 4. user; a changed ID looks the code up
-    ui->edtUserID->setText(ReadDb(QStringLiteral("USERID")));
+    ui->edtUserID->setText(settings::read(settings::kUserId));
 
     // 5.
     ui->pnlOther->setEnabled(true);
@@ -169,7 +152,7 @@ void TfrmSettings::btnCancelClick(QObject* /*Sender*/) {
 }
 
 void TfrmSettings::edtConnStrButtonClick(QObject* /*Sender*/) {
-    SetConnStr(ui::editConnectionString(ui->sPanel1, ConnStr()));
+    SetConnStr(widgets::editConnectionString(ui->sPanel1, ConnStr()));
     ConnectAndLoad();
 }
 
@@ -178,7 +161,7 @@ void TfrmSettings::edtUserCodeButtonClick(QObject* /*Sender*/) {
         new TfrmlstUser(this, &ConnDB, false, QString(), QString(), QString()));
     list->SetParameters(ui->edtUserID, QStringLiteral("ID"), ui->edtUserCode,
                         QStringLiteral("USERCODE"));
-    ui::execModal(list.get());
+    widgets::execModal(list.get());
 }
 
 void TfrmSettings::edtUserIDChange(QObject* /*Sender*/) {
@@ -195,18 +178,16 @@ void TfrmSettings::edtUserIDChange(QObject* /*Sender*/) {
 }
 
 void TfrmSettings::btnSaveClick(QObject* /*Sender*/) {
-    if (!ui::confirmFor(this, QStringLiteral("Kaydetmek istiyor musunuz?")))
+    if (!widgets::confirmFor(this, QStringLiteral("Kaydetmek istiyor musunuz?")))
         return;
-    WriteIniValue(kDb, QStringLiteral("CONNSTR"), ConnStr());
+    settings::write(settings::kConnStr, ConnStr());
     if (ui->pnlOther->isEnabled()) {
         if (ui->cbxDepo->count() > 0 && ui->cbxDepo->currentIndex() >= 0)
-            WriteIniValue(kDb, QStringLiteral("DEPOID"),
-                          QString::number(DepoObject(ui->cbxDepo->currentIndex())->DepoID()));
-        WriteIniValue(kDb, QStringLiteral("BARKODPORT"), ui->edtBarkodPort->text());
-        WriteIniValue(kDb, QStringLiteral("USERID"), ui->edtUserID->text());
-        WriteIniValue(kDb, QStringLiteral("BARKODPRINTERINDEX"),
-                      QString::number(ui->cbxPrinter->currentIndex()));
-        WriteIniValue(kDb, QStringLiteral("BARKODPRINTER"), ui->cbxPrinter->currentText());
+            settings::write(settings::kDepoId,
+                            QString::number(DepoObject(ui->cbxDepo->currentIndex())->DepoID()));
+        settings::write(settings::kBarkodPort, ui->edtBarkodPort->text());
+        settings::write(settings::kUserId, ui->edtUserID->text());
+        storePrinterChoice(ui->cbxPrinter);
     }
     SettingsRestartProc(true);
 }
@@ -222,5 +203,5 @@ void TfrmSettings::keyPressEvent(QKeyEvent* event) {
 
 void ShowSettingsDialogModal() {
     TfrmSettings dialog(nullptr);
-    ui::execModal(&dialog);
+    widgets::execModal(&dialog);
 }

@@ -7,6 +7,9 @@
 namespace Ui {
 class TfrmSettings;
 }
+namespace widgets {
+template <typename T> class ComboItemObjects;
+}
 class TDepo;
 
 // The settings dialog behind the access code: connection string, working depot, barcode
@@ -17,7 +20,6 @@ class TfrmSettings : public QDialog {
     explicit TfrmSettings(QWidget* AOwner = nullptr);
     ~TfrmSettings() override;
 
-    Ui::TfrmSettings* ui;
     db::Connection ConnDB;
     db::StoredProc spDo{&ConnDB};
 
@@ -40,12 +42,14 @@ class TfrmSettings : public QDialog {
 
   private:
     void ConnectAndLoad();
-    void ClearDepoEntries();
     // edtConnStr shows the connection string with its password masked.
     void SetConnStr(const QString& AConnStr);
     QString ConnStr() const;
 
+    Ui::TfrmSettings* ui;
     QString fConnStr;
+    // The depot records of cbxDepo: replaced by each loading, freed with the dialog.
+    widgets::ComboItemObjects<TDepo>* fDepots;
 };
 
 // The access code: DB/AYARSIFRE, or "40953617" when that key is empty.

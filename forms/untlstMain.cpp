@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 
 bool FirstListOpen = true;
 bool TransferContinue = true;
@@ -23,6 +22,8 @@ namespace {
 
 const QString kEmptyDataText = QStringLiteral("Gösterilecek Veri Bulunamadı");
 
+// The window's fonts are set in code: they have pixel heights, and a .ui file holds fonts in
+// points only.
 QFont tahoma(int APixelSize, bool ABold = false) {
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(APixelSize);
@@ -62,13 +63,8 @@ TfrmlstMain::TfrmlstMain(LayoutOnly, QWidget* AOwner) : QDialog(AOwner), ui(new 
         spList.setConnection(&dmdPrj->ConnMain);
     csSubList.setObjectName(QStringLiteral("csSubList"));
 
-    ui::makeFixedDialogWindow(this, QSize(224, 282), true);
+    widgets::makeFixedDialogWindow(this, QSize(224, 282), true);
     setFont(tahoma(11));
-
-    QPalette white = edtDefault->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    white.setColor(QPalette::Text, Qt::black);
-    edtDefault->setPalette(white);
     edtDefault->setFont(tahoma(11));
 
     grdList->setView(grdListDBTableView1);
@@ -93,13 +89,8 @@ TfrmlstMain::TfrmlstMain(LayoutOnly, QWidget* AOwner) : QDialog(AOwner), ui(new 
     grdSubListDBTableView1->setHeaderStyle(tahoma(9, true), QColor(128, 0, 0));
     grdSubListDBTableView1->setDataSet(&csSubList);
 
-    for (QPushButton* b : {btnOk, btnCancel, btnSelect}) {
+    for (QPushButton* b : {btnOk, btnCancel, btnSelect})
         b->setFont(tahoma(11, true));
-        b->setIconSize(QSize(16, 16));
-    }
-    btnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    btnSelect->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     btnSelect->setProperty("Tag", 0);
 
     sBar->addPanel(120, QStringLiteral("Kayıt Sayısı"));
@@ -110,49 +101,38 @@ TfrmlstMain::TfrmlstMain(LayoutOnly, QWidget* AOwner) : QDialog(AOwner), ui(new 
     connect(&spList, &grid::ProcDataSet::readFinished, this,
             [this] { spListReadFinished(spList); });
     connect(&spList, &grid::ProcDataSet::readFailed, this, [this](const QString& AMessage) {
-        ui::runHandler([&] { spListReadFailed(spList, AMessage); });
+        widgets::runHandler([&] { spListReadFailed(spList, AMessage); });
     });
 
     // A button's modal result is taken whatever its handler does.
     connect(btnOk, &QPushButton::clicked, this, [this] {
-        ui::runHandler([this] { btnOkClick(btnOk); });
+        widgets::runHandler([this] { btnOkClick(btnOk); });
         done(QDialog::Accepted);
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] {
-        ui::runHandler([this] { btnCancelClick(btnCancel); });
+        widgets::runHandler([this] { btnCancelClick(btnCancel); });
         if (isVisible())
             done(QDialog::Rejected);
     });
-    connect(btnSelect, &QPushButton::clicked, this,
-            [this] { ui::runHandler([this] { btnSelectClick(btnSelect); }); });
-    connect(grdListDBTableView1, &grid::DataGridView::dblClick, this, [this] {
-        ui::runHandler([this] { grdListDBTableView1DblClick(grdListDBTableView1); });
-    });
-    connect(grdListDBTableView1, &grid::DataGridView::keyDown, this,
-            [this](int& Key, Qt::KeyboardModifiers Shift) {
-                ui::runHandler(
-                    [&] { grdListDBTableView1KeyDown(grdListDBTableView1, Key, Shift); });
-            });
-    connect(grdSubListDBTableView1, &grid::DataGridView::dblClick, this, [this] {
-        ui::runHandler([this] { grdSubListDBTableView1DblClick(grdSubListDBTableView1); });
-    });
-    connect(grdSubListDBTableView1, &grid::DataGridView::keyDown, this,
-            [this](int& Key, Qt::KeyboardModifiers Shift) {
-                grdSubListDBTableView1KeyDown(grdSubListDBTableView1, Key, Shift);
-            });
-    connect(grdSubListDBTableView1, &grid::DataGridView::dragOver, this,
-            [this](QObject* Source, bool& Accept) {
-                grdSubListDBTableView1DragOver(grdSubListDBTableView1, Source, Accept);
-            });
-    connect(grdSubListDBTableView1, &grid::DataGridView::dragDrop, this, [this](QObject* Source) {
-        ui::runHandler([&] { grdSubListDBTableView1DragDrop(grdSubListDBTableView1, Source); });
-    });
+    widgets::connectHandler(btnSelect, &QPushButton::clicked, this, &TfrmlstMain::btnSelectClick);
+    widgets::connectHandler(grdListDBTableView1, &grid::DataGridView::dblClick, this,
+                            &TfrmlstMain::grdListDBTableView1DblClick);
+    widgets::connectHandler(grdListDBTableView1, &grid::DataGridView::keyDown, this,
+                            &TfrmlstMain::grdListDBTableView1KeyDown);
+    widgets::connectHandler(grdSubListDBTableView1, &grid::DataGridView::dblClick, this,
+                            &TfrmlstMain::grdSubListDBTableView1DblClick);
+    widgets::connectHandler(grdSubListDBTableView1, &grid::DataGridView::keyDown, this,
+                            &TfrmlstMain::grdSubListDBTableView1KeyDown);
+    widgets::connectHandler(grdSubListDBTableView1, &grid::DataGridView::dragOver, this,
+                            &TfrmlstMain::grdSubListDBTableView1DragOver);
+    widgets::connectHandler(grdSubListDBTableView1, &grid::DataGridView::dragDrop, this,
+                            &TfrmlstMain::grdSubListDBTableView1DragDrop);
 
     // Key preview: the window's handlers see every key of its controls first.
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
-    ui::trackKeyState();
+    widgets::trackKeyState();
 }
 
 TfrmlstMain::~TfrmlstMain() {
@@ -228,8 +208,8 @@ void TfrmlstMain::Create(bool AMultiSelect, const QString& AIndexFieldName,
     applyWidths(grdListDBTableView1, spList);
 
     // An error in the creation handler is shown; the window is still created.
-    ui::runHandler([this] { FormCreate(this); });
-    ui::pinToTopLeft(this);
+    widgets::runHandler([this] { FormCreate(this); });
+    widgets::pinToTopLeft(this);
 }
 
 grid::DataField* TfrmlstMain::AddListField(const QString& AFieldName, grid::FieldType AType,
@@ -355,7 +335,7 @@ bool TfrmlstMain::eventFilter(QObject* watched, QEvent* event) {
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (box && box->parent() == pnlTop) {
         bool swallowed = false;
-        ui::runHandler([&] {
+        widgets::runHandler([&] {
             edtDefaultKeyDown(box, key, e->modifiers());
             if (key == 0) {
                 swallowed = true;
@@ -406,8 +386,8 @@ void TfrmlstMain::edtDefaultKeyDown(QObject* /*Sender*/, int& Key,
         }
         OpenList(true);
     } catch (const std::exception& e) {
-        ui::showInformationFor(this, QStringLiteral("Parametre Hatalı\r\n") +
-                                         QString::fromUtf8(e.what()));
+        widgets::showInformationFor(this, QStringLiteral("Parametre Hatalı\r\n") +
+                                              QString::fromUtf8(e.what()));
     }
 }
 
@@ -449,7 +429,7 @@ void TfrmlstMain::spListReadFailed(grid::ProcDataSet& /*DataSet*/, const QString
     sBar->setPanelText(0, statusBeforeOpen_[0]);
     sBar->setPanelText(1, statusBeforeOpen_[1]);
     if (openedBySearch_)
-        ui::showInformationFor(this, QStringLiteral("Parametre Hatalı\r\n") + AMessage);
+        widgets::showInformationFor(this, QStringLiteral("Parametre Hatalı\r\n") + AMessage);
     else
         throw db::DbError(AMessage);
 }
@@ -488,10 +468,10 @@ void TfrmlstMain::TransferSelected() {
 }
 
 void TfrmlstMain::AddRowToSubList(int /*ARowIndex*/, const grid::RowInfo& ARowInfo) {
-    if (ui::isKeyDown(Qt::Key_Escape))
-        TransferContinue = !ui::confirmFor(this, QStringLiteral("Aktarım durdurulsun mu ?"));
+    if (widgets::isKeyDown(Qt::Key_Escape))
+        TransferContinue = !widgets::confirmFor(this, QStringLiteral("Aktarım durdurulsun mu ?"));
     if (!TransferContinue)
-        throw ui::SilentAbort();
+        throw widgets::SilentAbort();
 
     pBar->setValue(pBar->value() + 1);
 

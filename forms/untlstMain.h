@@ -12,10 +12,10 @@ class QPushButton;
 namespace Ui {
 class TfrmlstMain;
 }
-namespace ui {
+namespace widgets {
 class PanelStatusBar;
 class ProgressBar;
-} // namespace ui
+} // namespace widgets
 
 // True until the first opening of any list window in the run.
 extern bool FirstListOpen;
@@ -49,8 +49,8 @@ class TfrmlstMain : public QDialog {
     QPushButton* btnOk;
     QPushButton* btnCancel;
     QPushButton* btnSelect;
-    ui::ProgressBar* pBar;
-    ui::PanelStatusBar* sBar;
+    widgets::ProgressBar* pBar;
+    widgets::PanelStatusBar* sBar;
     grid::ProcDataSet spList;
     grid::MemTable csSubList;
 

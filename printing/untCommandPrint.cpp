@@ -1,5 +1,6 @@
 #include "printing/untCommandPrint.h"
 
+#include "core/settings.h"
 #include "core/untGeneral.h"
 #include "platform/db/stored_proc.h"
 #include "platform/os/ansi_codec.h"
@@ -183,10 +184,8 @@ void PrintCommandLabel(const QString& AFileName, db::StoredProc& ARow, db::Store
     WriteLabelFile(output, lines);
     lines.clear();
 
-    QString sendType;
-    ReadIniValue(QStringLiteral("DB"), QStringLiteral("PORTSENDTYPE"), sendType);
-    QString port;
-    ReadIniValue(QStringLiteral("DB"), QStringLiteral("BARKODPORT"), port);
+    const QString sendType = settings::read(settings::kPortSendType);
+    const QString port = settings::read(settings::kBarkodPort);
     if (sendType == QLatin1String("1")) {
         print::startPrintCommand(output, port);
         AMsg.clear();

@@ -78,7 +78,7 @@ void PrintReportLabel(const QString& AFileName, db::StoredProc& ARow, db::Stored
     if (QFileInfo(AFileName).isFile())
         frxReport->loadFromFile(AFileName);
     else
-        ui::showPlainMessage(AFileName + QStringLiteral(" Bulunamadı."));
+        widgets::showPlainMessage(AFileName + QStringLiteral(" Bulunamadı."));
 
     // 7. printer
     const QStringList printers = print::installedPrinterNames();
@@ -93,7 +93,7 @@ void PrintReportLabel(const QString& AFileName, db::StoredProc& ARow, db::Stored
                 frxReport->selectPrinter();
             }
         } catch (const std::exception& e) {
-            ui::showPlainMessage(
+            widgets::showPlainMessage(
                 QStringLiteral("Barkod Basımında Hata : ") + QString::fromUtf8(e.what()) +
                 QStringLiteral("\r\nLütfen Yönetim Programından Barkod Yazıcı Seçimini Kontrol "
                                "Ediniz.!"));

@@ -6,7 +6,7 @@
 
 #include <new>
 
-namespace ui {
+namespace widgets {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -33,4 +33,4 @@ void showDefaultError(const std::exception& error) {
     showErrorMessage(errorText(error));
 }
 
-} // namespace ui
+} // namespace widgets

@@ -1,7 +1,7 @@
 #pragma once
 #include <QApplication>
 
-namespace ui {
+namespace widgets {
 
 // The application object: an error that escapes an event handler is shown by the default
 // error message, and the program goes on.
@@ -20,4 +20,4 @@ QString errorText(const std::exception& error);
 // Shows errorText() as the application's default error message.
 void showDefaultError(const std::exception& error);
 
-} // namespace ui
+} // namespace widgets

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QStyle>
 
-namespace ui {
+namespace widgets {
 
 ComboEdit::ComboEdit(QWidget* parent) : QLineEdit(parent) {
     button_ = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
@@ -33,4 +33,4 @@ void ComboEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-} // namespace ui
+} // namespace widgets

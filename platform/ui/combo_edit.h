@@ -3,7 +3,7 @@
 
 class QAction;
 
-namespace ui {
+namespace widgets {
 
 // An edit box with a button and a click key that raises the button's event. The click key is a
 // Qt key code, optionally combined with modifiers (Qt::ALT | Qt::Key_Down). Key presses are
@@ -33,4 +33,4 @@ class ComboEdit : public QLineEdit {
     int clickKey_ = Qt::Key_F10;
 };
 
-} // namespace ui
+} // namespace widgets

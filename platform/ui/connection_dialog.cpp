@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace ui {
+namespace widgets {
 namespace {
 
 using Provider = ConnectionDialog::Provider;
@@ -306,4 +306,4 @@ QString unmaskConnectionPassword(const QString& shown, const QString& real) {
     return restored ? cs.toString() : shown;
 }
 
-} // namespace ui
+} // namespace widgets

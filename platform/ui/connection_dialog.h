@@ -7,7 +7,7 @@ class QFormLayout;
 class QLineEdit;
 class QPushButton;
 
-namespace ui {
+namespace widgets {
 
 // The connection-properties dialog: edits an OLE DB connection string through its provider
 // (SQL Server, ODBC, the embedded SQLite database), server, database, user and password. Keys
@@ -62,4 +62,4 @@ QString maskConnectionPassword(const QString& text);
 // that still reads as the mask is real's password. A string without the mask is taken as is.
 QString unmaskConnectionPassword(const QString& shown, const QString& real);
 
-} // namespace ui
+} // namespace widgets

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace ui {
+namespace widgets {
 
 CurrencyEdit::CurrencyEdit(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -27,4 +27,4 @@ void CurrencyEdit::refreshText() {
     setText(os::formatFloat(value_, displayFormat_));
 }
 
-} // namespace ui
+} // namespace widgets

@@ -1,7 +1,7 @@
 #pragma once
 #include <QLineEdit>
 
-namespace ui {
+namespace widgets {
 
 // An edit box holding an amount, kept to a number of decimals and shown with a display
 // format such as "0,.##" (thousand separators, up to two decimals).
@@ -26,4 +26,4 @@ class CurrencyEdit : public QLineEdit {
     int decimals_ = 2;
 };
 
-} // namespace ui
+} // namespace widgets

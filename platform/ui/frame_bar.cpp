@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace ui {
+namespace widgets {
 
 FrameBar::FrameBar(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -72,4 +72,4 @@ void FrameBar::toggle(int index) {
         openItem(index, true);
 }
 
-} // namespace ui
+} // namespace widgets

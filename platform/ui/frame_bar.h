@@ -6,7 +6,7 @@
 class QPushButton;
 class QVBoxLayout;
 
-namespace ui {
+namespace widgets {
 
 // A bar of title items, each of which opens a frame below its title. The frame is asked for
 // when the item opens without one, and freed when the item closes.
@@ -41,4 +41,4 @@ class FrameBar : public QWidget {
     QVBoxLayout* layout_;
 };
 
-} // namespace ui
+} // namespace widgets

@@ -2,7 +2,7 @@
 
 #include "platform/ui/application.h"
 
-namespace ui {
+namespace widgets {
 
 void runHandler(const std::function<void()>& handler) {
     try {
@@ -13,4 +13,4 @@ void runHandler(const std::function<void()>& handler) {
     }
 }
 
-} // namespace ui
+} // namespace widgets

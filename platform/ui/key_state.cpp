@@ -11,7 +11,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-namespace ui {
+namespace widgets {
 namespace {
 
 KeyStateReader*& currentReader() {
@@ -147,4 +147,4 @@ void setKeyStateReader(KeyStateReader* reader) {
     currentReader() = reader;
 }
 
-} // namespace ui
+} // namespace widgets

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace ui {
+namespace widgets {
 
 // Whether a key is held down now. Under X11 the X server's keyboard state is read, whichever
 // window (if any) would receive the key's release. Where the window system cannot be asked
@@ -20,4 +20,4 @@ class KeyStateReader {
 // nullptr restores the window system's key state.
 void setKeyStateReader(KeyStateReader* reader);
 
-} // namespace ui
+} // namespace widgets

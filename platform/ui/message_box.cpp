@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace ui {
+namespace widgets {
 namespace {
 
 MessagePresenter*& currentPresenter() {
@@ -98,4 +98,4 @@ bool confirmFor(const QWidget* window, const QString& text) {
     return confirmAt(text, p.x(), p.y());
 }
 
-} // namespace ui
+} // namespace widgets

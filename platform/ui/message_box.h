@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace ui {
+namespace widgets {
 
 enum class BoxIcon { None, Information, Question, Error };
 enum class BoxButtons { Ok, YesNo };
@@ -43,4 +43,4 @@ QPoint boxPositionFor(const QWidget* window);
 void showInformationFor(const QWidget* window, const QString& text);
 bool confirmFor(const QWidget* window, const QString& text);
 
-} // namespace ui
+} // namespace widgets

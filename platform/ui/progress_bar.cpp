@@ -3,7 +3,7 @@
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 
-namespace ui {
+namespace widgets {
 
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
     setTextVisible(false);
@@ -23,4 +23,4 @@ void ProgressBar::paintEvent(QPaintEvent* event) {
     painter.drawControl(QStyle::CE_ProgressBar, option);
 }
 
-} // namespace ui
+} // namespace widgets

@@ -1,7 +1,7 @@
 #pragma once
 #include <QProgressBar>
 
-namespace ui {
+namespace widgets {
 
 // A progress bar whose empty range (0 … 0) shows an empty bar instead of a busy indicator.
 class ProgressBar : public QProgressBar {
@@ -13,4 +13,4 @@ class ProgressBar : public QProgressBar {
     void paintEvent(QPaintEvent* event) override;
 };
 
-} // namespace ui
+} // namespace widgets

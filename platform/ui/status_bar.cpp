@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace ui {
+namespace widgets {
 
 PanelStatusBar::PanelStatusBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
@@ -26,4 +26,4 @@ void PanelStatusBar::setPanelText(int index, const QString& text) {
     panel(index)->setText(text);
 }
 
-} // namespace ui
+} // namespace widgets

@@ -4,7 +4,7 @@
 
 class QLabel;
 
-namespace ui {
+namespace widgets {
 
 // A status bar of fixed-width text panels.
 class PanelStatusBar : public QStatusBar {
@@ -22,4 +22,4 @@ class PanelStatusBar : public QStatusBar {
     std::vector<QLabel*> panels_;
 };
 
-} // namespace ui
+} // namespace widgets

@@ -4,7 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-namespace ui {
+namespace widgets {
 
 bool installQtTranslations(const QLocale& locale) {
     auto* translator = new QTranslator(QCoreApplication::instance());
@@ -17,4 +17,4 @@ bool installQtTranslations(const QLocale& locale) {
     return true;
 }
 
-} // namespace ui
+} // namespace widgets

@@ -5,7 +5,7 @@
 #include <QValidator>
 #include <algorithm>
 
-namespace ui {
+namespace widgets {
 namespace {
 
 // QLineEdit validates after its text has changed, so the text before the edit is kept here.
@@ -54,4 +54,4 @@ void setTextWhole(QLineEdit* edit, const QString& text) {
     edit->setValidator(validator);
 }
 
-} // namespace ui
+} // namespace widgets

@@ -3,7 +3,7 @@
 
 class QLineEdit;
 
-namespace ui {
+namespace widgets {
 
 // Limits what the operator types or pastes into the box to maxLength characters, as the
 // Windows edit limit does: a longer text set by the program is shown whole, further typing
@@ -13,4 +13,4 @@ void limitTypedLength(QLineEdit* edit, int maxLength);
 // Sets the box's text past its typed-length limit.
 void setTextWhole(QLineEdit* edit, const QString& text);
 
-} // namespace ui
+} // namespace widgets

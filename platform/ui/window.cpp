@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace ui {
+namespace widgets {
 namespace {
 
 class PinFilter : public QObject {
@@ -60,4 +60,4 @@ int execModal(QDialog* dialog) {
     return result;
 }
 
-} // namespace ui
+} // namespace widgets

@@ -4,7 +4,7 @@
 class QDialog;
 class QWidget;
 
-namespace ui {
+namespace widgets {
 
 // A window with a fixed client size and a dialog border (close button only), optionally
 // staying on top of other windows.
@@ -20,4 +20,4 @@ void pinToTopLeft(QWidget* window);
 // Opened with no such window (at start-up), the dialog stands on its own.
 int execModal(QDialog* dialog);
 
-} // namespace ui
+} // namespace widgets

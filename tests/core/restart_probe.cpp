@@ -3,6 +3,7 @@
 //
 // With PROBE_WAIT_FOR set, the first run waits until that file exists (the test replaces the
 // program file meanwhile), then saves a setting before it restarts.
+#include "core/settings.h"
 #include "core/untGeneral.h"
 
 #include <QCoreApplication>
@@ -22,8 +23,7 @@ int main(int argc, char** argv) {
         if (!waitFor.isEmpty()) {
             for (int i = 0; i < 600 && !QFile::exists(waitFor); ++i)
                 QThread::msleep(50);
-            WriteIniValue(QStringLiteral("DB"), QStringLiteral("BARKODPORT"),
-                          QStringLiteral("LPT1"));
+            settings::write(settings::kBarkodPort, QStringLiteral("LPT1"));
         }
         RestartApplication(true);
     }

@@ -24,7 +24,7 @@ QString textOf(const std::function<void()>& raise) {
     try {
         raise();
     } catch (const std::exception& e) {
-        return ui::errorText(e);
+        return widgets::errorText(e);
     }
     return QStringLiteral("<nothing raised>");
 }
@@ -73,10 +73,10 @@ TEST(DefaultError, OutOfMemoryInAnEventOrAHandlerShowsTurkish) {
     Failing failing;
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&failing, &event); // through the application's notify
-    ui::runHandler([] { (void)std::vector<int>().at(0); });
+    widgets::runHandler([] { (void)std::vector<int>().at(0); });
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].text, kOutOfMemory);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
     EXPECT_TRUE(messages.shown[1].text.startsWith(kUnexpected));
 }
 

@@ -46,7 +46,7 @@ class Startup : public ::testing::TestWithParam<DbBackend> {
     void expectGiveUp(const char* text, int left, int top) {
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, QString::fromUtf8(text));
-        EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Information);
+        EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Information);
         ASSERT_TRUE(messages.shown[0].topLeft.has_value());
         EXPECT_EQ(*messages.shown[0].topLeft, QPoint(left, top));
         EXPECT_EQ(dialogShown, 1);
@@ -117,7 +117,7 @@ TEST_P(Startup, SecondConnectionFailureUsesThePlainBox) {
     EXPECT_FALSE(run());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Veri Tabanına Bağlanılamadı.!");
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::None);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::None);
     EXPECT_FALSE(messages.shown[0].topLeft.has_value());
     EXPECT_EQ(dialogShown, 1);
     EXPECT_FALSE(dmdPrj->ConnMain.isConnected());

@@ -5,6 +5,7 @@
 #include "forms/untMain.h"
 #include "platform/os/regional.h"
 #include "platform/print/printer_list.h"
+#include "tests/forms/controls.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/recording_messages.h"
 
@@ -41,6 +42,7 @@ class MainWindowTest : public ::testing::Test {
     void createWindow() {
         frm = new TfrmMain();
         frmMain = frm;
+        ctl = controls(*frm);
     }
 
     QString ini(const QString& key) {
@@ -52,4 +54,5 @@ class MainWindowTest : public ::testing::Test {
     ProgramFolder folder;
     RecordingMessages messages;
     TfrmMain* frm = nullptr;
+    MainWindowControls ctl; // frm's controls
 };

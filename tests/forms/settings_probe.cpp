@@ -5,7 +5,7 @@
 #include "forms/untSettings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
-#include "ui_untSettings.h"
+#include "tests/forms/controls.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,18 +22,19 @@ void report(const QByteArray& line) {
     f.write(line + "\n");
 }
 
-class Answering : public ui::MessagePresenter {
+class Answering : public widgets::MessagePresenter {
   public:
-    ui::BoxResult show(const ui::MessageRequest& r) override {
+    widgets::BoxResult show(const widgets::MessageRequest& r) override {
         report("message: " + r.text.toUtf8());
-        return r.buttons == ui::BoxButtons::YesNo ? ui::BoxResult::Yes : ui::BoxResult::Ok;
+        return r.buttons == widgets::BoxButtons::YesNo ? widgets::BoxResult::Yes
+                                                       : widgets::BoxResult::Ok;
     }
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    ui::Application app(argc, argv);
+    widgets::Application app(argc, argv);
     outPath = QString::fromLocal8Bit(argv[1]);
     if (QFile::exists(outPath)) {
         report(QDir::currentPath().toUtf8());
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     }
     report("first");
     Answering answering;
-    ui::setMessagePresenter(&answering);
+    widgets::setMessagePresenter(&answering);
 
     const QString connStr = QString::fromLocal8Bit(argv[2]);
     QTimer timer;
@@ -54,11 +55,12 @@ int main(int argc, char** argv) {
         if (!d)
             return;
         timer.stop();
-        report(d->ui->pnlSettings->isVisible() ? "dialog unlocked" : "dialog locked");
-        d->ui->edtPass->setText(QStringLiteral("40953617"));
-        d->ui->sBitBtn2->click();
-        d->ui->edtConnStr->setText(connStr);
-        d->ui->btnSave->click();
+        const auto ctl = controls(*d);
+        report(ctl.pnlSettings->isVisible() ? "dialog unlocked" : "dialog locked");
+        ctl.edtPass->setText(QStringLiteral("40953617"));
+        ctl.sBitBtn2->click();
+        ctl.edtConnStr->setText(connStr);
+        ctl.btnSave->click();
         report("not restarted");
     });
     timer.start(10);

@@ -214,8 +214,8 @@ TEST_F(ListWindow, FailedSearchReportsTheErrorAndLeavesTheListEmpty) {
     QTest::keyClick(box(&frm, "KOD"), Qt::Key_Return);
 
     ASSERT_EQ(messages.shown.size(), 1u);
-    const ui::MessageRequest& m = messages.shown[0];
-    EXPECT_EQ(m.icon, ui::BoxIcon::Information);
+    const widgets::MessageRequest& m = messages.shown[0];
+    EXPECT_EQ(m.icon, widgets::BoxIcon::Information);
     EXPECT_TRUE(m.text.startsWith("Parametre Hatalı\r\n")) << m.text.toStdString();
     EXPECT_TRUE(m.text.contains("integer overflow")) << m.text.toStdString();
     EXPECT_EQ(m.topLeft, QPoint(1, frm.frameGeometry().height() / 4));
@@ -257,7 +257,7 @@ TEST_F(ListWindow, FailedFirstOpeningShowsTheErrorAndTheWindowStillComesUp) {
              "'SP_TEST_LIST'"});
     TfrmlstTest frm(false, {}, "KOD", "cd");
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
     EXPECT_TRUE(messages.shown[0].text.contains("TUTAR")) << messages.shown[0].text.toStdString();
     EXPECT_FALSE(frm.spList.isActive());
     EXPECT_EQ(frm.SearchBoxes().size(), 2);
@@ -548,13 +548,13 @@ TEST_F(ListWindow, EscHeldDuringATransferAsksBeforeEachRow) {
     QCoreApplication::postEvent(
         frm.grdListDBTableView1,
         new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")));
-    messages.answers = {ui::BoxResult::No, ui::BoxResult::Yes};
+    messages.answers = {widgets::BoxResult::No, widgets::BoxResult::Yes};
     QTest::keyClick(frm.grdListDBTableView1, Qt::Key_Return, Qt::ControlModifier);
 
     ASSERT_EQ(messages.shown.size(), 2u); // before rows 2 and 3
     for (const auto& m : messages.shown) {
         EXPECT_EQ(m.text, "Aktarım durdurulsun mu ?");
-        EXPECT_EQ(m.buttons, ui::BoxButtons::YesNo);
+        EXPECT_EQ(m.buttons, widgets::BoxButtons::YesNo);
         EXPECT_EQ(m.topLeft, QPoint(1, frm.frameGeometry().height() / 4));
     }
     EXPECT_EQ(subListIds(&frm), (std::vector<qlonglong>{1, 2}));
@@ -567,7 +567,7 @@ TEST_F(ListWindow, EscHeldDuringATransferAsksBeforeEachRow) {
     EXPECT_TRUE(frm.isVisible());
 
     QTest::keyRelease(frm.grdListDBTableView1, Qt::Key_Escape);
-    EXPECT_FALSE(ui::isKeyDown(Qt::Key_Escape));
+    EXPECT_FALSE(widgets::isKeyDown(Qt::Key_Escape));
     // The next transfer starts afresh.
     clickRow(frm.grdListDBTableView1, 4);
     QTest::keyClick(frm.grdListDBTableView1, Qt::Key_Return, Qt::ControlModifier);
@@ -586,7 +586,7 @@ TEST_F(ListWindow, StopFromTamamOrEnterSkipsTheRestButTamamStillCloses) {
         clickRow(frm.grdListDBTableView1, 1);
         QLineEdit elsewhere; // Esc held down, pressed outside the list window
         QTest::keyPress(&elsewhere, Qt::Key_Escape);
-        messages.answers = {ui::BoxResult::Yes};
+        messages.answers = {widgets::BoxResult::Yes};
         if (tamam)
             QTest::mouseClick(frm.btnOk, Qt::LeftButton);
         else
@@ -639,7 +639,7 @@ TEST_F(ListWindow, ADataErrorDuringATransferEndsItWithTheDefaultErrorMessage) {
             break;
         }
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+        EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
         EXPECT_TRUE(messages.shown[0].text.contains("abc")) << messages.shown[0].text.toStdString();
         EXPECT_EQ(subListIds(&frm), c.subList);
         EXPECT_EQ(frm.pBar->value(), 0);
@@ -877,7 +877,7 @@ TEST_F(ListWindow, AFailureInTheRestOfTheRowsIsReportedAsTheOpeningsWouldBe) {
         EXPECT_TRUE(messages.shown.empty());
         ASSERT_TRUE(readToTheEnd(&frm));
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Information);
+        EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Information);
         EXPECT_TRUE(messages.shown[0].text.startsWith("Parametre Hatalı\r\n"));
         EXPECT_TRUE(messages.shown[0].text.contains("integer overflow"))
             << messages.shown[0].text.toStdString();
@@ -898,7 +898,7 @@ TEST_F(ListWindow, AFailureInTheRestOfTheRowsIsReportedAsTheOpeningsWouldBe) {
         EXPECT_TRUE(messages.shown.empty());
         ASSERT_TRUE(readToTheEnd(&frm));
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+        EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
         EXPECT_TRUE(messages.shown[0].text.contains("integer overflow"))
             << messages.shown[0].text.toStdString();
         EXPECT_FALSE(frm.spList.isActive());

@@ -3,10 +3,9 @@
 #include "forms/untlstStok.h"
 #include "forms/untlstUser.h"
 #include "platform/ui/status_bar.h"
+#include "tests/forms/controls.h"
 #include "tests/forms/list_fixture.h"
 #include "tests/forms/main_window_fixture.h"
-#include "ui_untMain.h"
-#include "ui_untSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -227,7 +226,7 @@ TEST_P(ArticleList, WithoutTheDepotParameterTheOpeningFails) {
     removeParams({"@DEPOID"});
     auto frm = articleList();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
     EXPECT_TRUE(messages.shown[0].text.contains("@DEPOID"));
     EXPECT_FALSE(frm->spList.isActive());
     EXPECT_EQ(frm->SearchBoxes().size(), 2);
@@ -235,7 +234,7 @@ TEST_P(ArticleList, WithoutTheDepotParameterTheOpeningFails) {
 
     QTest::keyClick(frm->FindSearchBox(u"STOKADI"), Qt::Key_Return);
     ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].icon, ui::BoxIcon::Information);
+    EXPECT_EQ(messages.shown[1].icon, widgets::BoxIcon::Information);
     EXPECT_TRUE(messages.shown[1].text.startsWith("Parametre Hatalı\r\n"));
     EXPECT_TRUE(messages.shown[1].text.contains("@DEPOID"));
     EXPECT_EQ(frm->sBar->panelText(0), "Kayıt Sayısı");
@@ -294,10 +293,11 @@ TEST(UserListFromSettings, TamamWritesTheChosenUserIntoTheDialog) {
     ASSERT_EQ(dmdPrj, nullptr);
     {
         TfrmSettings dlg;
+        const SettingsControls ctl(dlg);
         showActive(&dlg);
-        QTest::keyClicks(dlg.ui->edtPass, "40953617");
-        QTest::mouseClick(dlg.ui->sBitBtn2, Qt::LeftButton);
-        ASSERT_EQ(dlg.ui->edtUserCode->text(), "ADMIN");
+        QTest::keyClicks(ctl.edtPass, "40953617");
+        QTest::mouseClick(ctl.sBitBtn2, Qt::LeftButton);
+        ASSERT_EQ(ctl.edtUserCode->text(), "ADMIN");
         bool seen = false;
         QTimer::singleShot(0, [&] {
             auto* lst = qobject_cast<TfrmlstUser*>(QApplication::activeModalWidget());
@@ -309,10 +309,10 @@ TEST(UserListFromSettings, TamamWritesTheChosenUserIntoTheDialog) {
             QTest::keyClick(code, Qt::Key_Return);
             QTest::keyClick(lst->grdListDBTableView1, Qt::Key_Return);
         });
-        QTest::keyClick(dlg.ui->edtUserCode, Qt::Key_F10);
+        QTest::keyClick(ctl.edtUserCode, Qt::Key_F10);
         EXPECT_TRUE(seen);
-        EXPECT_EQ(dlg.ui->edtUserCode->text(), "KASA1");
-        EXPECT_EQ(dlg.ui->edtUserID->text(), "2");
+        EXPECT_EQ(ctl.edtUserCode->text(), "KASA1");
+        EXPECT_EQ(ctl.edtUserID->text(), "2");
         EXPECT_TRUE(messages.shown.empty());
     }
     print::clearPrinterListOverride();
@@ -337,7 +337,7 @@ class ArticleListFromMainWindow : public MainWindowTest,
         QDir::setCurrent(folder.path());
         start({"BARKODPORT=" + folder.path("port.bin"), "PORTSENDTYPE=0"});
         createWindow();
-        frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2); // "Barkod Etiketi": ZPL template
+        ctl.cbxBarkodEtiketTipi->setCurrentIndex(2); // "Barkod Etiketi": ZPL template
         showActive(frm);
     }
     void TearDown() override {
@@ -374,10 +374,9 @@ TEST_P(ArticleListFromMainWindow, F10HandsTheChosenArticleToTheScanRoad) {
         SCOPED_TRACE(action);
         // Each text that the hidden identifier box takes, and whether the list still existed.
         std::vector<std::pair<QString, bool>> ids;
-        auto conn =
-            QObject::connect(frm->ui->edtStokID, &QLineEdit::textChanged, [&](const QString& t) {
-                ids.push_back({t, !!openList()});
-            });
+        auto conn = QObject::connect(ctl.edtStokID, &QLineEdit::textChanged, [&](const QString& t) {
+            ids.push_back({t, !!openList()});
+        });
         bool seen = false;
         QTimer::singleShot(0, [&] {
             auto* lst = qobject_cast<TfrmlstStok*>(QApplication::activeModalWidget());
@@ -404,30 +403,30 @@ TEST_P(ArticleListFromMainWindow, F10HandsTheChosenArticleToTheScanRoad) {
                 break;
             }
         });
-        frm->ui->edtBarkod->setText("abc");
-        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+        ctl.edtBarkod->setText("abc");
+        QTest::keyClick(ctl.edtBarkod, Qt::Key_F10);
         QObject::disconnect(conn);
 
         EXPECT_TRUE(seen);
         EXPECT_TRUE(messages.shown.empty());
         EXPECT_EQ(openList(), nullptr); // freed whatever the result
-        EXPECT_EQ(frm->ui->edtStokID->text(), "");
+        EXPECT_EQ(ctl.edtStokID->text(), "");
         // No window manager gives the main window back its activation here.
-        EXPECT_EQ(frm->focusWidget(), frm->ui->edtBarkod);
-        EXPECT_EQ(frm->ui->edtBarkod->selectedText(), frm->ui->edtBarkod->text());
+        EXPECT_EQ(frm->focusWidget(), ctl.edtBarkod);
+        EXPECT_EQ(ctl.edtBarkod->selectedText(), ctl.edtBarkod->text());
         const QByteArray label = takePort();
         if (action != OkOnArticle && action != OkWhileReading) {
             EXPECT_TRUE(ids.empty());
             EXPECT_TRUE(label.isEmpty());
-            EXPECT_EQ(frm->ui->edtBarkod->text(), "abc");
+            EXPECT_EQ(ctl.edtBarkod->text(), "abc");
             continue;
         }
         // The first article, read while the list still existed, then printed as Enter does.
         EXPECT_NE(std::find(ids.begin(), ids.end(), std::make_pair(QString("1"), true)), ids.end());
-        EXPECT_EQ(frm->ui->edtBarkod->text(), "ST00001");
-        EXPECT_EQ(frm->ui->edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
+        EXPECT_EQ(ctl.edtBarkod->text(), "ST00001");
+        EXPECT_EQ(ctl.edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
         EXPECT_FALSE(label.isEmpty());
-        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_Return);
+        QTest::keyClick(ctl.edtBarkod, Qt::Key_Return);
         EXPECT_EQ(takePort(), label);
     }
 }

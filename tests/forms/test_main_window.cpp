@@ -4,12 +4,13 @@
 #include "forms/untlstStok.h"
 #include "platform/ui/frame_bar.h"
 #include "platform/ui/key_state.h"
+#include "tests/forms/controls.h"
 #include "tests/forms/main_window_fixture.h"
 #include "tests/forms/next_modal.h"
-#include "ui_untMain.h"
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -34,12 +35,12 @@ TEST_P(MainWindowCreation, CreationSetsCaptionPageLabelTypesAndFocus) {
     start();
     createWindow();
     EXPECT_EQ(frm->windowTitle(), "Tarvo - Pilvonex [KADIKOY]");
-    EXPECT_EQ(frm->ui->pgMain->currentIndex(), 0);
-    EXPECT_EQ(frm->ui->pgMain->tabPosition(), QTabWidget::West);
+    EXPECT_EQ(ctl.pgMain->currentIndex(), 0);
+    EXPECT_EQ(ctl.pgMain->tabPosition(), QTabWidget::West);
     EXPECT_EQ(frm->size(), QSize(224, 282));
     EXPECT_TRUE(frm->windowFlags() & Qt::WindowStaysOnTopHint);
 
-    auto* types = frm->ui->cbxBarkodEtiketTipi;
+    auto* types = ctl.cbxBarkodEtiketTipi;
     ASSERT_EQ(types->count(), 3);
     EXPECT_EQ(types->itemText(0), "Raf Etiketi");
     EXPECT_EQ(types->itemText(1), "İndirim Etiketi");
@@ -51,15 +52,15 @@ TEST_P(MainWindowCreation, CreationSetsCaptionPageLabelTypesAndFocus) {
 
     frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
-    EXPECT_EQ(QApplication::focusWidget(), frm->ui->edtBarkod);
+    EXPECT_EQ(QApplication::focusWidget(), ctl.edtBarkod);
 }
 
 TEST_P(MainWindowCreation, NoLabelTypes) {
     start();
     folder.execSql({"DELETE FROM STOK_BARKOD_DOSYA", "DELETE FROM STOK_BARKOD_ETIKET"});
     createWindow();
-    EXPECT_EQ(frm->ui->cbxBarkodEtiketTipi->count(), 0);
-    EXPECT_EQ(frm->ui->cbxBarkodEtiketTipi->currentIndex(), -1);
+    EXPECT_EQ(ctl.cbxBarkodEtiketTipi->count(), 0);
+    EXPECT_EQ(ctl.cbxBarkodEtiketTipi->currentIndex(), -1);
 }
 
 TEST_P(MainWindowCreation, ErrorInCreationIsShownAndTheWindowStillComesUp) {
@@ -68,10 +69,10 @@ TEST_P(MainWindowCreation, ErrorInCreationIsShownAndTheWindowStillComesUp) {
                    {"DROP FUNCTION sp_stok_barkod_etiket_list"});
     createWindow();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
     EXPECT_TRUE(messages.shown[0].text.contains("SP_STOK_BARKOD_ETIKET_LIST"));
     EXPECT_EQ(frm->windowTitle(), "Tarvo - Pilvonex [KADIKOY]");
-    EXPECT_EQ(frm->ui->cbxPrinter->currentIndex(), 0);
+    EXPECT_EQ(ctl.cbxPrinter->currentIndex(), 0);
 }
 
 TEST_F(MainWindowTest, PrinterChoiceFromTheSettings) {
@@ -98,8 +99,9 @@ TEST_F(MainWindowTest, PrinterChoiceFromTheSettings) {
         QStringList lines{"[DB]", "CONNSTR=x"};
         folder.writeIni(lines + c.keys);
         auto* w = new TfrmMain();
-        EXPECT_EQ(w->ui->cbxPrinter->count(), c.printers.size());
-        EXPECT_EQ(w->ui->cbxPrinter->currentIndex(), c.expected);
+        const QComboBox* printers = controls(*w).cbxPrinter;
+        EXPECT_EQ(printers->count(), c.printers.size());
+        EXPECT_EQ(printers->currentIndex(), c.expected);
         delete w;
     }
 }
@@ -109,10 +111,13 @@ TEST_F(MainWindowTest, KapatStoresThePrinterChoiceAndClosingFreesTheRecords) {
     start();
     createWindow();
     frm->show();
-    QTest::mouseClick(frm->ui->btnSave, Qt::LeftButton);
+    QTest::mouseClick(ctl.btnSave, Qt::LeftButton);
     EXPECT_EQ(ini("BARKODPRINTERINDEX"), "-1");
     EXPECT_EQ(ini("BARKODPRINTER"), "");
     EXPECT_FALSE(frm->isVisible());
+    ASSERT_EQ(ctl.cbxBarkodEtiketTipi->count(),
+              3); // the items stay, without their objects
+    EXPECT_EQ(frm->LabelTypeObject(0), nullptr);
     EXPECT_EQ(Depo, nullptr);
     EXPECT_EQ(MerkezDepo, nullptr);
     EXPECT_EQ(User, nullptr);
@@ -122,7 +127,7 @@ TEST_F(MainWindowTest, KapatWritesTheSelectedPrinter) {
     start({"BARKODPRINTER=Ofis Yazıcısı"});
     createWindow();
     frm->show();
-    QTest::mouseClick(frm->ui->btnSave, Qt::LeftButton);
+    QTest::mouseClick(ctl.btnSave, Qt::LeftButton);
     EXPECT_EQ(ini("BARKODPRINTERINDEX"), "1");
     EXPECT_EQ(ini("BARKODPRINTER"), "Ofis Yazıcısı");
 }
@@ -131,7 +136,7 @@ TEST_F(MainWindowTest, CloseButtonDoesNotWriteThePrinterKeys) {
     start({"BARKODPRINTERINDEX=2"});
     createWindow();
     frm->show();
-    frm->ui->cbxPrinter->setCurrentIndex(0);
+    ctl.cbxPrinter->setCurrentIndex(0);
     frm->close();
     EXPECT_EQ(ini("BARKODPRINTERINDEX"), "2");
     EXPECT_EQ(ini("BARKODPRINTER"), "");
@@ -151,27 +156,27 @@ TEST_F(MainWindowTest, ContactItemOpensWithItsTabAndIsRecreatedAfterClosing) {
     start();
     createWindow();
     frm->show();
-    auto* bar = frm->ui->fbIletisim;
+    auto* bar = ctl.fbIletisim;
     EXPECT_FALSE(bar->isOpen(0));
-    frm->ui->pgMain->setCurrentIndex(2);
+    ctl.pgMain->setCurrentIndex(2);
     ASSERT_TRUE(bar->isOpen(0));
     QWidget* first = bar->frame(0);
     ASSERT_NE(qobject_cast<TFrameDovrane*>(first), nullptr);
     EXPECT_FALSE(qobject_cast<TFrameDovrane*>(first)->Image1->pixmap().isNull());
-    frm->ui->pgMain->setCurrentIndex(0);
-    frm->ui->pgMain->setCurrentIndex(2);
+    ctl.pgMain->setCurrentIndex(0);
+    ctl.pgMain->setCurrentIndex(2);
     EXPECT_EQ(bar->frame(0), first);
     QTest::mouseClick(bar->titleItem(0), Qt::LeftButton); // closes the item
     EXPECT_FALSE(bar->isOpen(0));
     EXPECT_EQ(bar->frame(0), nullptr);
-    frm->ui->pgMain->setCurrentIndex(0);
-    frm->ui->pgMain->setCurrentIndex(2);
+    ctl.pgMain->setCurrentIndex(0);
+    ctl.pgMain->setCurrentIndex(2);
     EXPECT_TRUE(bar->isOpen(0));
     EXPECT_NE(bar->frame(0), nullptr);
 
     // The settings item opens only when its title is clicked.
-    auto* settings = frm->ui->sFrameBar1;
-    frm->ui->pgMain->setCurrentIndex(1);
+    auto* settings = ctl.sFrameBar1;
+    ctl.pgMain->setCurrentIndex(1);
     EXPECT_FALSE(settings->isOpen(0));
     QTest::mouseClick(settings->titleItem(0), Qt::LeftButton);
     EXPECT_NE(qobject_cast<TFrameSettings*>(settings->frame(0)), nullptr);
@@ -210,7 +215,7 @@ class ShownMainWindow : public MainWindowTest {
         QDir::setCurrent(folder.path());
         start({"BARKODPORT=" + folder.path("port.bin"), "PORTSENDTYPE=0"});
         createWindow();
-        frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2);
+        ctl.cbxBarkodEtiketTipi->setCurrentIndex(2);
         frm->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
     }
@@ -240,9 +245,9 @@ TEST_F(ShownMainWindow, ModalWindowsOpenedFromTheMainWindowStandAboveItAndGiveTh
 
     {
         SCOPED_TRACE("settings dialog");
-        frm->ui->pgMain->setCurrentIndex(1);
-        QTest::mouseClick(frm->ui->sFrameBar1->titleItem(0), Qt::LeftButton);
-        auto* frame = qobject_cast<TFrameSettings*>(frm->ui->sFrameBar1->frame(0));
+        ctl.pgMain->setCurrentIndex(1);
+        QTest::mouseClick(ctl.sFrameBar1->titleItem(0), Qt::LeftButton);
+        auto* frame = qobject_cast<TFrameSettings*>(ctl.sFrameBar1->frame(0));
         ASSERT_NE(frame, nullptr);
         Seen seen;
         onNextModal<TfrmSettings>([&](TfrmSettings& d) {
@@ -251,7 +256,7 @@ TEST_F(ShownMainWindow, ModalWindowsOpenedFromTheMainWindowStandAboveItAndGiveTh
         });
         QTest::mouseClick(frame->btnSettings, Qt::LeftButton);
         expectOwnedByTheMainWindow(seen);
-        frm->ui->pgMain->setCurrentIndex(0);
+        ctl.pgMain->setCurrentIndex(0);
     }
     {
         SCOPED_TRACE("article list");
@@ -260,20 +265,20 @@ TEST_F(ShownMainWindow, ModalWindowsOpenedFromTheMainWindowStandAboveItAndGiveTh
             seen = look(l);
             l.reject();
         });
-        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+        QTest::keyClick(ctl.edtBarkod, Qt::Key_F10);
         expectOwnedByTheMainWindow(seen);
     }
     {
         SCOPED_TRACE("message box");
-        ui::setMessagePresenter(nullptr); // the real box
+        widgets::setMessagePresenter(nullptr); // the real box
         Seen seen;
         onNextModal<QMessageBox>([&](QMessageBox& b) {
             seen = look(b);
             b.accept();
         });
-        QTest::keyClicks(frm->ui->edtBarkod, "yok");
-        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_Return); // "Ürün Bulunamadı.!"
-        ui::setMessagePresenter(&messages);
+        QTest::keyClicks(ctl.edtBarkod, "yok");
+        QTest::keyClick(ctl.edtBarkod, Qt::Key_Return); // "Ürün Bulunamadı.!"
+        widgets::setMessagePresenter(&messages);
         expectOwnedByTheMainWindow(seen);
     }
 }
@@ -286,9 +291,9 @@ TEST_F(ShownMainWindow, AnEscThatClosedTheListIsNotDownForTheNextList) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&l));
         QTest::keyPress(l.FindSearchBox(u"BARKOD"), Qt::Key_Escape); // closes the list
     });
-    QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+    QTest::keyClick(ctl.edtBarkod, Qt::Key_F10);
     ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
-    EXPECT_FALSE(ui::isKeyDown(Qt::Key_Escape));
+    EXPECT_FALSE(widgets::isKeyDown(Qt::Key_Escape));
 
     onNextModal<TfrmlstStok>([](TfrmlstStok& l) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&l));
@@ -296,18 +301,18 @@ TEST_F(ShownMainWindow, AnEscThatClosedTheListIsNotDownForTheNextList) {
         if (l.isVisible())
             l.reject(); // a stopped transfer leaves the list open
     });
-    QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+    QTest::keyClick(ctl.edtBarkod, Qt::Key_F10);
     EXPECT_TRUE(messages.shown.empty()); // no "Aktarım durdurulsun mu ?"
-    EXPECT_EQ(frm->ui->edtBarkod->text(), "ST00001");
+    EXPECT_EQ(ctl.edtBarkod->text(), "ST00001");
     EXPECT_TRUE(QFile::exists(folder.path("port.bin")));
 }
 
 // The question before a row comes exactly while the window system holds Esc down, whatever
 // key events the program itself has seen.
 TEST_F(ShownMainWindow, TheTransferAsksTheWindowSystemWhetherEscIsDown) {
-    struct WindowSystemKeys : ui::KeyStateReader {
-        WindowSystemKeys() { ui::setKeyStateReader(this); }
-        ~WindowSystemKeys() override { ui::setKeyStateReader(nullptr); }
+    struct WindowSystemKeys : widgets::KeyStateReader {
+        WindowSystemKeys() { widgets::setKeyStateReader(this); }
+        ~WindowSystemKeys() override { widgets::setKeyStateReader(nullptr); }
         bool isKeyDown(int key) override { return key == Qt::Key_Escape && escDown; }
         bool escDown = false;
     } keys;
@@ -315,16 +320,16 @@ TEST_F(ShownMainWindow, TheTransferAsksTheWindowSystemWhetherEscIsDown) {
     for (bool down : {true, false}) {
         SCOPED_TRACE(down);
         keys.escDown = down;
-        QTest::keyPress(frm->ui->edtBarkod, Qt::Key_Escape); // seen, never released
+        QTest::keyPress(ctl.edtBarkod, Qt::Key_Escape); // seen, never released
         QFile::remove(folder.path("port.bin"));
         messages.shown.clear();
-        messages.answers = {ui::BoxResult::No};
+        messages.answers = {widgets::BoxResult::No};
         onNextModal<TfrmlstStok>([](TfrmlstStok& l) {
             QTest::keyClick(l.grdListDBTableView1, Qt::Key_Return);
             if (l.isVisible())
                 l.reject();
         });
-        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_F10);
+        QTest::keyClick(ctl.edtBarkod, Qt::Key_F10);
         if (down) {
             ASSERT_EQ(messages.shown.size(), 1u);
             EXPECT_EQ(messages.shown[0].text, "Aktarım durdurulsun mu ?");

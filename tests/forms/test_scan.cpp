@@ -1,6 +1,5 @@
 #include "tests/forms/main_window_fixture.h"
 #include "tests/support/recording_launcher.h"
-#include "ui_untMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +21,7 @@ class ScanRoad : public MainWindowTest, public ::testing::WithParamInterface<DbB
         QDir::setCurrent(folder.path());
         start({"BARKODPORT=" + folder.path("port.bin"), "PORTSENDTYPE=0"});
         createWindow();
-        frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2); // "Barkod Etiketi": ZPL template
+        ctl.cbxBarkodEtiketTipi->setCurrentIndex(2); // "Barkod Etiketi": ZPL template
         frm->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
     }
@@ -32,10 +31,10 @@ class ScanRoad : public MainWindowTest, public ::testing::WithParamInterface<DbB
     }
 
     void scan(const QString& code, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        frm->ui->edtBarkod->setFocus();
-        frm->ui->edtBarkod->selectAll();
-        QTest::keyClicks(frm->ui->edtBarkod, code);
-        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_Return, mods);
+        ctl.edtBarkod->setFocus();
+        ctl.edtBarkod->selectAll();
+        QTest::keyClicks(ctl.edtBarkod, code);
+        QTest::keyClick(ctl.edtBarkod, Qt::Key_Return, mods);
     }
 
     QByteArray port() {
@@ -44,9 +43,9 @@ class ScanRoad : public MainWindowTest, public ::testing::WithParamInterface<DbB
     }
 
     void expectRoadEnded() {
-        EXPECT_EQ(frm->ui->edtStokID->text(), "");
-        EXPECT_EQ(QApplication::focusWidget(), frm->ui->edtBarkod);
-        EXPECT_EQ(frm->ui->edtBarkod->selectedText(), frm->ui->edtBarkod->text());
+        EXPECT_EQ(ctl.edtStokID->text(), "");
+        EXPECT_EQ(QApplication::focusWidget(), ctl.edtBarkod);
+        EXPECT_EQ(ctl.edtBarkod->selectedText(), ctl.edtBarkod->text());
     }
 
     QPoint boxPlace() const { return QPoint(1, frm->frameGeometry().height() / 4); }
@@ -58,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, ScanRoad, allDbBackends(), dbBackendName);
 TEST_P(ScanRoad, EmptyOrBlankEnterDoesNothing) {
     const quint64 before = dmdPrj->ConnMain.statementCount();
     for (const char* code : {"", "   "}) {
-        frm->ui->edtBarkod->clear();
+        ctl.edtBarkod->clear();
         scan(code);
     }
     EXPECT_EQ(dmdPrj->ConnMain.statementCount(), before);
@@ -67,14 +66,14 @@ TEST_P(ScanRoad, EmptyOrBlankEnterDoesNothing) {
 }
 
 TEST_P(ScanRoad, CodeNotFound) {
-    frm->ui->edtStokAdi->setText("önceki");
+    ctl.edtStokAdi->setText("önceki");
     scan("YOK-123");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Ürün Bulunamadı.!");
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Information);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Information);
     EXPECT_EQ(*messages.shown[0].topLeft, boxPlace());
-    EXPECT_EQ(frm->ui->edtBarkod->text(), "YOK-123");
-    EXPECT_EQ(frm->ui->edtStokAdi->text(), "önceki");
+    EXPECT_EQ(ctl.edtBarkod->text(), "YOK-123");
+    EXPECT_EQ(ctl.edtStokAdi->text(), "önceki");
     expectRoadEnded();
     EXPECT_TRUE(port().isEmpty());
 }
@@ -82,10 +81,10 @@ TEST_P(ScanRoad, CodeNotFound) {
 TEST_P(ScanRoad, FoundArticlePrintsOneLabel) {
     scan("8690001010010");
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(frm->ui->edtBarkod->text(), "ST00001");
-    EXPECT_EQ(frm->ui->edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
-    EXPECT_EQ(frm->ui->edtSatisFiyat->text(), "205");
-    EXPECT_EQ(frm->ui->edtBarkodTipID->text(), "1");
+    EXPECT_EQ(ctl.edtBarkod->text(), "ST00001");
+    EXPECT_EQ(ctl.edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
+    EXPECT_EQ(ctl.edtSatisFiyat->text(), "205");
+    EXPECT_EQ(ctl.edtBarkodTipID->text(), "1");
     const QByteArray label = port();
     EXPECT_TRUE(label.contains("Caykur Rize Cayi")) << label.constData();
     EXPECT_TRUE(label.contains("205,00")) << label.constData();
@@ -119,7 +118,7 @@ TEST_P(ScanRoad, PriceShownWithTheFormatAndPassedWithTwoDecimals) {
         folder.execSql({QString("UPDATE STOK_DEPO SET FIYAT = %1 WHERE STOKID = 1 AND DEPOID = 2")
                             .arg(c.fiyat)});
         scan("ST00001");
-        EXPECT_EQ(frm->ui->edtSatisFiyat->text(), c.shown) << c.fiyat;
+        EXPECT_EQ(ctl.edtSatisFiyat->text(), c.shown) << c.fiyat;
         EXPECT_TRUE(port().contains(c.printed)) << c.fiyat << port().constData();
     }
 }
@@ -129,7 +128,7 @@ TEST_P(ScanRoad, BarcodeTypeThatIsNoNumberGivesTypeZero) {
         GTEST_SKIP() << "only SQLite stores text in an integer column";
     folder.execSql({"UPDATE STOK_MAIN SET BARKODTIPID = 'abc' WHERE ID = 1"});
     scan("ST00001");
-    EXPECT_EQ(frm->ui->edtBarkodTipID->text(), "abc");
+    EXPECT_EQ(ctl.edtBarkodTipID->text(), "abc");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "ST00001 Kodlu Barkoda Ait Barkod Dosyası Bulunamadı.!");
     EXPECT_EQ(*messages.shown[0].topLeft, boxPlace());
@@ -137,14 +136,14 @@ TEST_P(ScanRoad, BarcodeTypeThatIsNoNumberGivesTypeZero) {
 }
 
 TEST_P(ScanRoad, NoLabelTypeStopsTheRoadAndClearsTheIdentifier) {
-    frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(-1);
+    ctl.cbxBarkodEtiketTipi->setCurrentIndex(-1);
     scan("ST00001");
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
     EXPECT_TRUE(messages.shown[0].text.contains("(-1)"));
-    EXPECT_EQ(frm->ui->edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
-    EXPECT_EQ(frm->ui->edtStokID->text(), ""); // so that the next scan of it prints
-    frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2);
+    EXPECT_EQ(ctl.edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
+    EXPECT_EQ(ctl.edtStokID->text(), ""); // so that the next scan of it prints
+    ctl.cbxBarkodEtiketTipi->setCurrentIndex(2);
     scan("ST00001");
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_FALSE(port().isEmpty());

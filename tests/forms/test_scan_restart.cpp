@@ -4,7 +4,6 @@
 #include "platform/db/odbc_backend.h"
 #include "tests/forms/main_window_fixture.h"
 #include "tests/support/private_postgres.h"
-#include "ui_untMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +29,7 @@ class ScanAfterRestart : public MainWindowTest {
         TStartupHooks hooks;
         ASSERT_TRUE(RunStartupSequence(hooks));
         createWindow();
-        frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(2); // "Barkod Etiketi": ZPL template
+        ctl.cbxBarkodEtiketTipi->setCurrentIndex(2); // "Barkod Etiketi": ZPL template
         frm->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
     }
@@ -43,10 +42,10 @@ class ScanAfterRestart : public MainWindowTest {
     // True when the scan printed the label.
     bool scan(const QString& code) {
         QFile::remove(folder.path("port.bin"));
-        frm->ui->edtBarkod->setFocus();
-        frm->ui->edtBarkod->selectAll();
-        QTest::keyClicks(frm->ui->edtBarkod, code);
-        QTest::keyClick(frm->ui->edtBarkod, Qt::Key_Return);
+        ctl.edtBarkod->setFocus();
+        ctl.edtBarkod->selectAll();
+        QTest::keyClicks(ctl.edtBarkod, code);
+        QTest::keyClick(ctl.edtBarkod, Qt::Key_Return);
         QFile f(folder.path("port.bin"));
         return f.open(QIODevice::ReadOnly) && f.readAll().contains("Caykur Rize Cayi");
     }
@@ -77,14 +76,14 @@ TEST_F(ScanAfterRestart, NoCrashAtMostOneErrorAndTheNextScanPrints) {
 
         if (!scan("ST00001")) {
             ASSERT_EQ(messages.shown.size(), 1u);
-            EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+            EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
             EXPECT_TRUE(messages.shown[0].text.startsWith("Veri tabanı bağlantısı koptu"))
                 << messages.shown[0].text.toStdString();
-            EXPECT_EQ(frm->ui->edtBarkod->text(), "ST00001");
+            EXPECT_EQ(ctl.edtBarkod->text(), "ST00001");
             EXPECT_TRUE(scan("ST00001"));
         }
         EXPECT_LE(messages.shown.size(), c.maxErrors);
-        EXPECT_EQ(frm->ui->edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
+        EXPECT_EQ(ctl.edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
     }
 }
 

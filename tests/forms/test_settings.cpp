@@ -1,4 +1,5 @@
 #include "core/dmMain.h"
+#include "core/settings.h"
 #include "core/startup.h"
 #include "core/untGeneral.h"
 #include "forms/untFrameSettings.h"
@@ -6,11 +7,11 @@
 #include "platform/ini/ini_file.h"
 #include "platform/print/printer_list.h"
 #include "platform/ui/connection_dialog.h"
+#include "tests/forms/controls.h"
 #include "tests/forms/next_modal.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/sqlite_fixture.h"
-#include "ui_untSettings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,7 +62,7 @@ class SettingsDialog : public ::testing::Test {
                                                                : QString());
         };
         print::setPrinterListOverride(kPrinters);
-        ui::setConnectionEditor([](QWidget*, const QString& current, bool* accepted) {
+        widgets::setConnectionEditor([](QWidget*, const QString& current, bool* accepted) {
             ADD_FAILURE() << "connection editor not expected";
             *accepted = false;
             return current;
@@ -70,7 +71,7 @@ class SettingsDialog : public ::testing::Test {
     void TearDown() override {
         SettingsRestartProc = savedRestart;
         print::clearPrinterListOverride();
-        ui::setConnectionEditor({});
+        widgets::setConnectionEditor({});
     }
 
     // "Ayarlar.ini" with section DB holding these keys.
@@ -100,17 +101,18 @@ class SettingsDialog : public ::testing::Test {
         return d;
     }
     static void unlock(TfrmSettings& d, const QString& code = kCode) {
-        QTest::keyClicks(d.ui->edtPass, code);
-        QTest::mouseClick(d.ui->sBitBtn2, Qt::LeftButton);
+        QTest::keyClicks(controls(d).edtPass, code);
+        QTest::mouseClick(controls(d).sBitBtn2, Qt::LeftButton);
     }
     static QStringList depotCodes(const TfrmSettings& d) {
         QStringList out;
-        for (int i = 0; i < d.ui->cbxDepo->count(); ++i)
-            out << d.ui->cbxDepo->itemText(i);
+        const QComboBox* depots = controls(d).cbxDepo;
+        for (int i = 0; i < depots->count(); ++i)
+            out << depots->itemText(i);
         return out;
     }
     void answerDataLink(const QString& result, bool accept) {
-        ui::setConnectionEditor(
+        widgets::setConnectionEditor(
             [this, result, accept](QWidget* parent, const QString& current, bool* accepted) {
                 editorParent = parent;
                 editorInput = current;
@@ -118,9 +120,9 @@ class SettingsDialog : public ::testing::Test {
                 return accept ? result : current;
             });
     }
-    void save(TfrmSettings& d, ui::BoxResult answer = ui::BoxResult::Yes) {
+    void save(TfrmSettings& d, widgets::BoxResult answer = widgets::BoxResult::Yes) {
         messages.answers.push_back(answer);
-        QTest::mouseClick(d.ui->btnSave, Qt::LeftButton);
+        QTest::mouseClick(controls(d).btnSave, Qt::LeftButton);
     }
 
     ProgramFolder folder;
@@ -157,17 +159,18 @@ TEST_F(SettingsDialog, OpeningWithoutAWorkingConnectionIsSilentAndLeavesThePanel
         if (connStr)
             store({{"CONNSTR", connStr}, {"BARKODPORT", "COM1"}, {"USERID", "1"}});
         auto d = open();
+        const auto ctl = controls(*d);
         EXPECT_TRUE(messages.shown.empty());
-        EXPECT_FALSE(d->ui->pnlSettings->isVisible());
+        EXPECT_FALSE(ctl.pnlSettings->isVisible());
         unlock(*d);
-        EXPECT_TRUE(d->ui->pnlSettings->isVisible());
-        EXPECT_EQ(d->ui->edtConnStr->text(), connStr.value_or(""));
-        EXPECT_FALSE(d->ui->pnlOther->isEnabled());
-        EXPECT_EQ(d->ui->cbxDepo->count(), 0);
-        EXPECT_EQ(d->ui->cbxPrinter->count(), 0);
-        EXPECT_EQ(d->ui->edtBarkodPort->text(), "");
-        EXPECT_EQ(d->ui->edtUserID->text(), "");
-        EXPECT_EQ(d->ui->edtUserCode->text(), "");
+        EXPECT_TRUE(ctl.pnlSettings->isVisible());
+        EXPECT_EQ(ctl.edtConnStr->text(), connStr.value_or(""));
+        EXPECT_FALSE(ctl.pnlOther->isEnabled());
+        EXPECT_EQ(ctl.cbxDepo->count(), 0);
+        EXPECT_EQ(ctl.cbxPrinter->count(), 0);
+        EXPECT_EQ(ctl.edtBarkodPort->text(), "");
+        EXPECT_EQ(ctl.edtUserID->text(), "");
+        EXPECT_EQ(ctl.edtUserCode->text(), "");
         EXPECT_FALSE(d->ConnDB.isConnected());
     }
 }
@@ -178,11 +181,12 @@ TEST_P(SettingsDialogDb, OpeningLoadsTheStoredSettingsBehindTheLock) {
                {"USERID", "2"},
                {"BARKODPRINTER", "HP LaserJet"}});
     auto d = open();
+    const auto ctl = controls(*d);
     EXPECT_EQ(d->pos(), QPoint(0, 0));
-    EXPECT_FALSE(d->ui->pnlSettings->isVisible()); // loaded while still locked
-    EXPECT_TRUE(d->ui->pnlOther->isEnabled());
+    EXPECT_FALSE(ctl.pnlSettings->isVisible()); // loaded while still locked
+    EXPECT_TRUE(ctl.pnlOther->isEnabled());
     EXPECT_EQ(depotCodes(*d), QStringList({"MERKEZ", "KADIKOY", "CANKAYA"}));
-    EXPECT_EQ(d->ui->cbxDepo->currentIndex(), 1);
+    EXPECT_EQ(ctl.cbxDepo->currentIndex(), 1);
     const TDepo* depo = d->DepoObject(1);
     ASSERT_NE(depo, nullptr);
     EXPECT_EQ(depo->DepoID(), 2);
@@ -190,10 +194,10 @@ TEST_P(SettingsDialogDb, OpeningLoadsTheStoredSettingsBehindTheLock) {
     EXPECT_EQ(depo->MasrafMerkeziID(), 200);
     EXPECT_EQ(depo->DepoCode(), "");
     EXPECT_EQ(depo->DepoAdi(), "");
-    EXPECT_EQ(d->ui->edtBarkodPort->text(), "COM1");
-    EXPECT_EQ(d->ui->edtUserID->text(), "2");
-    EXPECT_EQ(d->ui->edtUserCode->text(), "KASA1");
-    EXPECT_EQ(d->ui->cbxPrinter->currentIndex(), 1);
+    EXPECT_EQ(ctl.edtBarkodPort->text(), "COM1");
+    EXPECT_EQ(ctl.edtUserID->text(), "2");
+    EXPECT_EQ(ctl.edtUserCode->text(), "KASA1");
+    EXPECT_EQ(ctl.cbxPrinter->currentIndex(), 1);
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -202,10 +206,11 @@ TEST_P(SettingsDialogDb, AProcedureErrorWhileOpeningIsShownAndKeepsThePanelDisab
                    {"DROP FUNCTION sp_depo_main_list"});
     storeGood({{"DEPOID", "2"}, {"USERID", "2"}});
     auto d = open();
+    const auto ctl = controls(*d);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
-    EXPECT_FALSE(d->ui->pnlOther->isEnabled());
-    EXPECT_EQ(d->ui->edtUserID->text(), "");
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
+    EXPECT_FALSE(ctl.pnlOther->isEnabled());
+    EXPECT_EQ(ctl.edtUserID->text(), "");
 }
 
 // ---- access code ----
@@ -230,21 +235,23 @@ TEST_F(SettingsDialog, OnlyTheExactAccessCodeUnlocks) {
         SCOPED_TRACE((c.storedCode.value_or("<none>") + " / '" + c.typed + "'").toStdString());
         store({{"AYARSIFRE", c.storedCode}});
         auto d = open();
+        const auto ctl = controls(*d);
         unlock(*d, c.typed);
-        EXPECT_EQ(d->ui->pnlSettings->isVisible(), c.unlocks);
-        EXPECT_EQ(d->ui->edtPass->text(), c.typed); // a refused code stays typed
+        EXPECT_EQ(ctl.pnlSettings->isVisible(), c.unlocks);
+        EXPECT_EQ(ctl.edtPass->text(), c.typed); // a refused code stays typed
         EXPECT_TRUE(messages.shown.empty());
     }
 }
 
 TEST_F(SettingsDialog, EnterAndEscInTheCodeBoxDoNothing) {
     auto d = open();
-    QTest::keyClicks(d->ui->edtPass, kCode);
-    QTest::keyClick(d->ui->edtPass, Qt::Key_Return);
-    QTest::keyClick(d->ui->edtPass, Qt::Key_Escape);
+    const auto ctl = controls(*d);
+    QTest::keyClicks(ctl.edtPass, kCode);
+    QTest::keyClick(ctl.edtPass, Qt::Key_Return);
+    QTest::keyClick(ctl.edtPass, Qt::Key_Escape);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_FALSE(d->ui->pnlSettings->isVisible());
-    EXPECT_EQ(d->ui->edtPass->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(ctl.pnlSettings->isVisible());
+    EXPECT_EQ(ctl.edtPass->echoMode(), QLineEdit::Password);
 }
 
 // ---- connection button ----
@@ -253,15 +260,16 @@ TEST_F(SettingsDialog, DataLinkAfterAFailedOpeningFillsThePanelButNotThePort) {
     store({{"BARKODPORT", "COM1"}, {"USERID", "1"}, {"DEPOID", "3"}});
     answerDataLink(folder.connectionString(), true);
     auto d = open();
+    const auto ctl = controls(*d);
     unlock(*d);
-    QTest::keyClick(d->ui->edtConnStr, Qt::Key_Down, Qt::AltModifier); // the box's click key
+    QTest::keyClick(ctl.edtConnStr, Qt::Key_Down, Qt::AltModifier); // the box's click key
     EXPECT_EQ(editorInput, "");
-    EXPECT_EQ(editorParent, d->ui->sPanel1);
-    EXPECT_EQ(d->ui->edtConnStr->text(), folder.connectionString());
-    EXPECT_TRUE(d->ui->pnlOther->isEnabled());
-    EXPECT_EQ(d->ui->cbxDepo->currentIndex(), 2);
-    EXPECT_EQ(d->ui->edtUserCode->text(), "ADMIN");
-    EXPECT_EQ(d->ui->edtBarkodPort->text(), "");
+    EXPECT_EQ(editorParent, ctl.sPanel1);
+    EXPECT_EQ(ctl.edtConnStr->text(), folder.connectionString());
+    EXPECT_TRUE(ctl.pnlOther->isEnabled());
+    EXPECT_EQ(ctl.cbxDepo->currentIndex(), 2);
+    EXPECT_EQ(ctl.edtUserCode->text(), "ADMIN");
+    EXPECT_EQ(ctl.edtBarkodPort->text(), "");
 
     save(*d);
     ASSERT_EQ(restarts, std::vector<bool>{true});
@@ -274,14 +282,15 @@ TEST_F(SettingsDialog, DataLinkAfterAFailedOpeningFillsThePanelButNotThePort) {
 
 TEST_F(SettingsDialog, KayitWithTheLowerPanelDisabledWritesOnlyTheConnectionString) {
     auto d = open();
+    const auto ctl = controls(*d);
     unlock(*d);
-    d->ui->edtConnStr->clear();
-    QTest::keyClicks(d->ui->edtConnStr, "Provider=SQLite;Data Source=x.sqlite");
+    ctl.edtConnStr->clear();
+    QTest::keyClicks(ctl.edtConnStr, "Provider=SQLite;Data Source=x.sqlite");
 
-    save(*d, ui::BoxResult::No);
+    save(*d, widgets::BoxResult::No);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Kaydetmek istiyor musunuz?");
-    EXPECT_EQ(messages.shown[0].buttons, ui::BoxButtons::YesNo);
+    EXPECT_EQ(messages.shown[0].buttons, widgets::BoxButtons::YesNo);
     EXPECT_EQ(messages.shown[0].topLeft, QPoint(1, d->frameGeometry().height() / 4));
     EXPECT_TRUE(restarts.empty());
     EXPECT_FALSE(QFile::exists(folder.path("Ayarlar.ini")));
@@ -299,53 +308,56 @@ TEST_F(SettingsDialog, KayitWithTheLowerPanelDisabledWritesOnlyTheConnectionStri
 TEST_F(SettingsDialog, AFailedWriteStopsKayitBeforeTheRestart) {
     ASSERT_TRUE(QDir().mkdir(folder.path("Ayarlar.ini"))); // cannot be written as a file
     auto d = open();
+    const auto ctl = controls(*d);
     unlock(*d);
-    messages.answers.push_back(ui::BoxResult::Yes);
-    EXPECT_THROW(d->btnSaveClick(d->ui->btnSave), ini::IniFileError);
+    messages.answers.push_back(widgets::BoxResult::Yes);
+    EXPECT_THROW(d->btnSaveClick(ctl.btnSave), ini::IniFileError);
     EXPECT_TRUE(restarts.empty());
 }
 
 TEST_P(SettingsDialogDb, CancellingTheDataLinkDialogStillReloadsTheStoredChoices) {
     storeGood({{"DEPOID", "2"}, {"USERID", "2"}, {"BARKODPRINTER", "HP LaserJet"}});
     auto d = open();
+    const auto ctl = controls(*d);
     unlock(*d);
-    d->ui->cbxDepo->setCurrentIndex(0);
-    d->ui->cbxPrinter->setCurrentIndex(2);
-    d->ui->edtUserID->setText("1");
-    EXPECT_EQ(d->ui->edtUserCode->text(), "ADMIN");
+    ctl.cbxDepo->setCurrentIndex(0);
+    ctl.cbxPrinter->setCurrentIndex(2);
+    ctl.edtUserID->setText("1");
+    EXPECT_EQ(ctl.edtUserCode->text(), "ADMIN");
     folder.execSql({"UPDATE DEPO_MAIN SET DEPOKODU = 'ANKARA' WHERE ID = 3"});
 
     answerDataLink("Provider=SQLite;Data Source=elsewhere.sqlite", false);
-    d->edtConnStrButtonClick(d->ui->edtConnStr);
+    d->edtConnStrButtonClick(ctl.edtConnStr);
     EXPECT_EQ(editorInput, folder.connectionString());
-    EXPECT_EQ(d->ui->edtConnStr->text(), folder.connectionString());
+    EXPECT_EQ(ctl.edtConnStr->text(), folder.connectionString());
     EXPECT_EQ(depotCodes(*d), QStringList({"MERKEZ", "KADIKOY", "ANKARA"})); // read again
-    EXPECT_EQ(d->ui->cbxDepo->currentIndex(), 1);
-    EXPECT_EQ(d->ui->cbxPrinter->currentIndex(), 1);
-    EXPECT_EQ(d->ui->edtUserID->text(), "2");
-    EXPECT_EQ(d->ui->edtUserCode->text(), "KASA1");
+    EXPECT_EQ(ctl.cbxDepo->currentIndex(), 1);
+    EXPECT_EQ(ctl.cbxPrinter->currentIndex(), 1);
+    EXPECT_EQ(ctl.edtUserID->text(), "2");
+    EXPECT_EQ(ctl.edtUserCode->text(), "KASA1");
     EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(SettingsDialog, AFailingDataLinkStringKeepsThePreviousEntries) {
     storeGood({{"DEPOID", "2"}, {"USERID", "2"}, {"BARKODPORT", "COM1"}});
     auto d = open();
+    const auto ctl = controls(*d);
     unlock(*d);
-    d->ui->cbxDepo->setCurrentIndex(2);
-    d->ui->cbxPrinter->setCurrentIndex(2);
+    ctl.cbxDepo->setCurrentIndex(2);
+    ctl.cbxPrinter->setCurrentIndex(2);
     const QString failing = "Provider=SQLite;Data Source=" + folder.path("none.sqlite");
     answerDataLink(failing, true);
-    d->edtConnStrButtonClick(d->ui->edtConnStr);
+    d->edtConnStrButtonClick(ctl.edtConnStr);
 
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, kNoConnection);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Information);
-    EXPECT_EQ(messages.shown[0].buttons, ui::BoxButtons::Ok);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Information);
+    EXPECT_EQ(messages.shown[0].buttons, widgets::BoxButtons::Ok);
     EXPECT_EQ(messages.shown[0].topLeft, QPoint(1, d->frameGeometry().height() / 4));
-    EXPECT_TRUE(d->ui->pnlOther->isEnabled());
-    EXPECT_EQ(d->ui->cbxDepo->currentIndex(), 2);    // kept
-    EXPECT_EQ(d->ui->cbxPrinter->currentIndex(), 0); // refilled before connecting
-    EXPECT_EQ(d->ui->edtConnStr->text(), failing);
+    EXPECT_TRUE(ctl.pnlOther->isEnabled());
+    EXPECT_EQ(ctl.cbxDepo->currentIndex(), 2);    // kept
+    EXPECT_EQ(ctl.cbxPrinter->currentIndex(), 0); // refilled before connecting
+    EXPECT_EQ(ctl.edtConnStr->text(), failing);
 
     save(*d);
     EXPECT_EQ(stored("CONNSTR"), failing);
@@ -358,12 +370,13 @@ TEST_F(SettingsDialog, APasswordIsMaskedInTheBoxAndStoredWhole) {
     const QString withPassword = folder.connectionString() + ";Password=gizli";
     store({{"CONNSTR", withPassword}});
     auto d = open();
+    const auto ctl = controls(*d);
     unlock(*d);
-    EXPECT_FALSE(d->ui->edtConnStr->text().contains("gizli"));
-    EXPECT_TRUE(d->ui->pnlOther->isEnabled()); // connected with the real string
+    EXPECT_FALSE(ctl.edtConnStr->text().contains("gizli"));
+    EXPECT_TRUE(ctl.pnlOther->isEnabled()); // connected with the real string
 
     answerDataLink({}, false);
-    d->edtConnStrButtonClick(d->ui->edtConnStr);
+    d->edtConnStrButtonClick(ctl.edtConnStr);
     EXPECT_EQ(editorInput, withPassword); // the editor gets the real string
 
     save(*d);
@@ -380,7 +393,8 @@ TEST_P(SettingsDialogDb, TheStoredDepotIsMatchedAsText) {
         SCOPED_TRACE(depoId.value_or("<missing>").toStdString());
         storeGood({{"DEPOID", depoId}});
         auto d = open();
-        EXPECT_EQ(d->ui->cbxDepo->currentIndex(), index);
+        const auto ctl = controls(*d);
+        EXPECT_EQ(ctl.cbxDepo->currentIndex(), index);
         save(*d);
         EXPECT_EQ(stored("DEPOID"), QString::number(index + 1));
     }
@@ -397,18 +411,20 @@ TEST_P(SettingsDialogDb, WithRepeatedRowsTheLastMatchingDepotWins) {
          "sp_depo_main_list_once(p_id, p_ismerkez) $$"});
     storeGood({{"DEPOID", "2"}});
     auto d = open();
-    EXPECT_EQ(d->ui->cbxDepo->count(), 6);
-    EXPECT_EQ(d->ui->cbxDepo->currentIndex(), 4);
+    const auto ctl = controls(*d);
+    EXPECT_EQ(ctl.cbxDepo->count(), 6);
+    EXPECT_EQ(ctl.cbxDepo->currentIndex(), 4);
 }
 
 TEST_P(SettingsDialogDb, WithoutDepotRowsTheBoxIsEmptyAndKayitKeepsTheStoredDepot) {
     folder.execSql({"DELETE FROM STOK_DEPO", "DELETE FROM DEPO_MAIN"});
     storeGood({{"DEPOID", "3"}, {"USERID", "1"}});
     auto d = open();
+    const auto ctl = controls(*d);
     unlock(*d);
-    EXPECT_TRUE(d->ui->pnlOther->isEnabled());
-    EXPECT_EQ(d->ui->cbxDepo->count(), 0);
-    EXPECT_EQ(d->ui->cbxDepo->currentIndex(), -1);
+    EXPECT_TRUE(ctl.pnlOther->isEnabled());
+    EXPECT_EQ(ctl.cbxDepo->count(), 0);
+    EXPECT_EQ(ctl.cbxDepo->currentIndex(), -1);
     save(*d);
     EXPECT_EQ(stored("DEPOID"), "3");
     EXPECT_EQ(stored("USERID"), "1");
@@ -442,8 +458,9 @@ TEST_F(SettingsDialog, PrinterChoiceByNameElseByIndex) {
         print::setPrinterListOverride(c.printers);
         storeGood({{"BARKODPRINTER", c.name}, {"BARKODPRINTERINDEX", c.index}});
         auto d = open();
-        EXPECT_EQ(d->ui->cbxPrinter->count(), c.printers.size());
-        EXPECT_EQ(d->ui->cbxPrinter->currentIndex(), c.selected);
+        const auto ctl = controls(*d);
+        EXPECT_EQ(ctl.cbxPrinter->count(), c.printers.size());
+        EXPECT_EQ(ctl.cbxPrinter->currentIndex(), c.selected);
         save(*d);
         EXPECT_EQ(stored("BARKODPRINTERINDEX"), QString::number(c.selected));
         EXPECT_EQ(stored("BARKODPRINTER"), c.selected >= 0 ? c.printers[c.selected] : "");
@@ -460,9 +477,10 @@ TEST_P(SettingsDialogDb, KayitStoresTheHiddenUserIdNotTheShownCode) {
         SCOPED_TRACE(userId.toStdString());
         storeGood({{"USERID", userId}});
         auto d = open();
+        const auto ctl = controls(*d);
         unlock(*d);
-        EXPECT_EQ(d->ui->edtUserCode->text(), code);
-        QTest::keyClicks(d->ui->edtUserCode, "X");
+        EXPECT_EQ(ctl.edtUserCode->text(), code);
+        QTest::keyClicks(ctl.edtUserCode, "X");
         save(*d);
         EXPECT_EQ(stored("USERID"), userId);
     }
@@ -471,19 +489,20 @@ TEST_P(SettingsDialogDb, KayitStoresTheHiddenUserIdNotTheShownCode) {
 TEST_P(SettingsDialogDb, AChangedUserIdLooksTheCodeUpAndTheSameIdDoesNot) {
     storeGood({{"USERID", "1"}});
     auto d = open();
-    EXPECT_EQ(d->ui->edtUserCode->text(), "ADMIN");
+    const auto ctl = controls(*d);
+    EXPECT_EQ(ctl.edtUserCode->text(), "ADMIN");
 
     // What the user list writes on Tamam: the code, then the ID.
     const auto choose = [&](const QString& code, const QString& id) {
         const quint64 before = d->ConnDB.statementCount();
-        d->ui->edtUserCode->setText(code);
-        d->ui->edtUserID->setText(id);
+        ctl.edtUserCode->setText(code);
+        ctl.edtUserID->setText(id);
         return d->ConnDB.statementCount() - before;
     };
     EXPECT_EQ(choose("kasa1 from the list", "2"), 2u); // parameter refresh and call
-    EXPECT_EQ(d->ui->edtUserCode->text(), "KASA1");
+    EXPECT_EQ(ctl.edtUserCode->text(), "KASA1");
     EXPECT_EQ(choose("kasa1 from the list", "2"), 0u);
-    EXPECT_EQ(d->ui->edtUserCode->text(), "kasa1 from the list");
+    EXPECT_EQ(ctl.edtUserCode->text(), "kasa1 from the list");
     EXPECT_EQ(choose("", ""), 0u); // an empty ID looks nothing up
 }
 
@@ -519,10 +538,11 @@ TEST_F(SettingsDialog, ThePortBoxTakesFourTypedCharactersAndKeepsALongerStoredPo
         SCOPED_TRACE(c.storedPort.toStdString() + " -> " + c.result.toStdString());
         storeGood({{"BARKODPORT", c.storedPort}});
         auto d = open();
+        const auto ctl = controls(*d);
         unlock(*d);
-        EXPECT_EQ(d->ui->edtBarkodPort->text(), c.storedPort);
-        c.edit(d->ui->edtBarkodPort);
-        EXPECT_EQ(d->ui->edtBarkodPort->text(), c.result);
+        EXPECT_EQ(ctl.edtBarkodPort->text(), c.storedPort);
+        c.edit(ctl.edtBarkodPort);
+        EXPECT_EQ(ctl.edtBarkodPort->text(), c.result);
         save(*d);
         EXPECT_EQ(stored("BARKODPORT"), c.result);
     }
@@ -543,8 +563,9 @@ TEST_F(SettingsDialog, KapatAndTheCloseBoxEndTheRunWithoutWriting) {
     for (const char* button : {"sBitBtn1", "btnCancel", "close box"}) {
         SCOPED_TRACE(button);
         auto d = open();
+        const auto ctl = controls(*d);
         unlock(*d);
-        d->ui->cbxDepo->setCurrentIndex(0);
+        ctl.cbxDepo->setCurrentIndex(0);
         if (QString(button) == "close box")
             d->close();
         else
@@ -563,15 +584,16 @@ TEST_F(SettingsDialog, EachOpeningFromTheFrameIsLockedAndReadsTheFileAgain) {
 
     std::vector<std::pair<bool, QString>> seen; // locked, port
     const auto look = [&](TfrmSettings& d) {
-        seen.emplace_back(!d.ui->pnlSettings->isVisible(), d.ui->edtBarkodPort->text());
+        const auto ctl = controls(d);
+        seen.emplace_back(!ctl.pnlSettings->isVisible(), ctl.edtBarkodPort->text());
         EXPECT_EQ(d.objectName(), "frmSettings");
         unlock(d);
-        d.ui->edtBarkodPort->setText("LPT2");
-        QTest::mouseClick(d.ui->btnCancel, Qt::LeftButton);
+        ctl.edtBarkodPort->setText("LPT2");
+        QTest::mouseClick(ctl.btnCancel, Qt::LeftButton);
     };
     onNextModal<TfrmSettings>(look);
     QTest::mouseClick(frame.btnSettings, Qt::LeftButton);
-    WriteIniValue("DB", "BARKODPORT", "COM2");
+    settings::write(settings::kBarkodPort, "COM2");
     onNextModal<TfrmSettings>(look);
     QTest::mouseClick(frame.btnSettings, Qt::LeftButton);
 
@@ -602,13 +624,14 @@ TEST_F(SettingsDialog, StartUpGiveUpsShowTheLockedDialog) {
         QWindow* owner = nullptr;
         QString shownConnStr;
         onNextModal<TfrmSettings>([&](TfrmSettings& d) {
+            const auto ctl = controls(d);
             messagesBeforeDialog = messages.shown.size();
-            locked = !d.ui->pnlSettings->isVisible();
+            locked = !ctl.pnlSettings->isVisible();
             // No main window yet: the dialog stands on its own and has the keyboard.
             active = QTest::qWaitForWindowActive(&d);
             owner = d.windowHandle()->transientParent();
-            shownConnStr = d.ui->edtConnStr->text();
-            QTest::mouseClick(d.ui->sBitBtn1, Qt::LeftButton);
+            shownConnStr = ctl.edtConnStr->text();
+            QTest::mouseClick(ctl.sBitBtn1, Qt::LeftButton);
         });
         TStartupHooks hooks;
         hooks.ShowSettingsDialog = ShowSettingsDialogModal;

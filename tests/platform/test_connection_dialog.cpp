@@ -17,15 +17,15 @@ void PrintTo(const QString& s, std::ostream* os) {
 
 namespace {
 
-using Provider = ui::ConnectionDialog::Provider;
+using Provider = widgets::ConnectionDialog::Provider;
 
-QLineEdit* field(const ui::ConnectionDialog& d, const char* name) {
+QLineEdit* field(const widgets::ConnectionDialog& d, const char* name) {
     return d.findChild<QLineEdit*>(name);
 }
-QComboBox* providerBox(const ui::ConnectionDialog& d) {
+QComboBox* providerBox(const widgets::ConnectionDialog& d) {
     return d.findChild<QComboBox*>("cbxProvider");
 }
-void chooseProvider(ui::ConnectionDialog& d, Provider p) {
+void chooseProvider(widgets::ConnectionDialog& d, Provider p) {
     providerBox(d)->setCurrentIndex(providerBox(d)->findData(int(p)));
 }
 
@@ -58,7 +58,7 @@ TEST(ConnectionDialog, ReadsTheStringIntoTheFieldsOfItsProvider) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        ui::ConnectionDialog d(c.text);
+        widgets::ConnectionDialog d(c.text);
         EXPECT_EQ(d.provider(), c.provider);
         for (const char* name : {"edtServer", "edtDatabase", "edtDsn", "edtOdbc", "edtFile",
                                  "edtUser", "edtPassword"}) {
@@ -71,25 +71,25 @@ TEST(ConnectionDialog, ReadsTheStringIntoTheFieldsOfItsProvider) {
         }
         EXPECT_EQ(field(d, "edtPassword")->echoMode(), QLineEdit::Password);
     }
-    ui::ConnectionDialog other("Provider=Microsoft.Jet.OLEDB.4.0");
+    widgets::ConnectionDialog other("Provider=Microsoft.Jet.OLEDB.4.0");
     EXPECT_EQ(providerBox(other)->currentText(), "Microsoft.Jet.OLEDB.4.0");
 }
 
 TEST(ConnectionDialog, BuildsTheStringKeepingTheKeysItDoesNotShow) {
     struct Case {
         QString text;
-        std::function<void(ui::ConnectionDialog&)> edit;
+        std::function<void(widgets::ConnectionDialog&)> edit;
         QString result;
     };
     const auto set = [](const char* name, QString value) {
-        return [name, value](ui::ConnectionDialog& d) { field(d, name)->setText(value); };
+        return [name, value](widgets::ConnectionDialog& d) { field(d, name)->setText(value); };
     };
     const Case cases[] = {
         {R"(Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=Tarvo;Data Source=srv\SQL;Application Name=X)",
          set("edtPassword", "a;b"),
          R"(Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=Tarvo;Data Source=srv\SQL;Application Name=X;Password="a;b")"},
         {"",
-         [](ui::ConnectionDialog& d) {
+         [](widgets::ConnectionDialog& d) {
              field(d, "edtServer")->setText("srv");
              field(d, "edtDatabase")->setText("db");
              field(d, "edtUser")->setText("u");
@@ -100,13 +100,13 @@ TEST(ConnectionDialog, BuildsTheStringKeepingTheKeysItDoesNotShow) {
          "Provider=SQLNCLI11;Data Source=a;Password=p"},
         {"Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=db;User ID=u;Password=p;Application "
          "Name=X",
-         [](ui::ConnectionDialog& d) {
+         [](widgets::ConnectionDialog& d) {
              chooseProvider(d, Provider::Sqlite);
              field(d, "edtFile")->setText("demo.sqlite");
          },
          "Provider=SQLite;Data Source=demo.sqlite;Application Name=X"},
         {"Data Source=demo.sqlite;Provider=SQLite",
-         [](ui::ConnectionDialog& d) {
+         [](widgets::ConnectionDialog& d) {
              chooseProvider(d, Provider::SqlServer);
              field(d, "edtServer")->setText("srv");
          },
@@ -115,22 +115,22 @@ TEST(ConnectionDialog, BuildsTheStringKeepingTheKeysItDoesNotShow) {
          set("edtOdbc", "Driver={PostgreSQL Unicode};Port=5432"),
          "Provider=MSDASQL;DSN=tarvo;UID=u;PWD=x;Driver={PostgreSQL Unicode};Port=5432"},
         {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;Mode=Read",
-         [](ui::ConnectionDialog&) {},
+         [](widgets::ConnectionDialog&) {},
          "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;Mode=Read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        ui::ConnectionDialog d(c.text);
+        widgets::ConnectionDialog d(c.text);
         c.edit(d);
         EXPECT_EQ(d.connectionString(), c.result);
     }
 }
 
 // Runs `handle` on the next modal connection dialog, inside its modal run.
-void onNextConnectionDialog(std::function<void(ui::ConnectionDialog&)> handle) {
+void onNextConnectionDialog(std::function<void(widgets::ConnectionDialog&)> handle) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, handle] {
-        if (auto* d = qobject_cast<ui::ConnectionDialog*>(QApplication::activeModalWidget())) {
+        if (auto* d = qobject_cast<widgets::ConnectionDialog*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             handle(*d);
@@ -142,13 +142,13 @@ void onNextConnectionDialog(std::function<void(ui::ConnectionDialog&)> handle) {
 TEST(ConnectionDialog, OkGivesTheNewStringAndCancelTheOldOne) {
     const QString current = "Provider=SQLOLEDB.1;Data Source=old;Password=p";
     for (const auto button : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
-        onNextConnectionDialog([button](ui::ConnectionDialog& d) {
+        onNextConnectionDialog([button](widgets::ConnectionDialog& d) {
             EXPECT_EQ(d.windowTitle(), "Veri Bağlantısı Özellikleri");
             field(d, "edtServer")->setText("new");
             QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(button), Qt::LeftButton);
         });
         bool accepted = button != QDialogButtonBox::Ok;
-        const QString result = ui::editConnectionString(nullptr, current, &accepted);
+        const QString result = widgets::editConnectionString(nullptr, current, &accepted);
         if (button == QDialogButtonBox::Ok) {
             EXPECT_TRUE(accepted);
             EXPECT_EQ(result, "Provider=SQLOLEDB.1;Data Source=new;Password=p");
@@ -171,12 +171,12 @@ TEST(ConnectionDialog, TheTestButtonReportsSuccessOrTheErrorsText) {
     for (const auto& [text, start] : cases) {
         SCOPED_TRACE(text.toStdString());
         messages.shown.clear();
-        ui::ConnectionDialog d(text);
+        widgets::ConnectionDialog d(text);
         QTest::mouseClick(d.findChild<QPushButton*>("btnTest"), Qt::LeftButton);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_TRUE(messages.shown[0].text.startsWith(start))
             << messages.shown[0].text.toStdString();
-        EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Information);
+        EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Information);
         EXPECT_FALSE(messages.shown[0].text.contains("gizli"));
         EXPECT_EQ(d.result(), 0); // still open
     }
@@ -194,10 +194,10 @@ TEST(ConnectionPassword, IsMaskedForShowingAndRestoredFromTheRealString) {
         {"Provider=MSDASQL;DSN=x;pwd=gizli", "Provider=MSDASQL;DSN=x;pwd=********"},
     };
     for (const auto& c : masks)
-        EXPECT_EQ(ui::maskConnectionPassword(c.real), c.masked) << c.real.toStdString();
+        EXPECT_EQ(widgets::maskConnectionPassword(c.real), c.masked) << c.real.toStdString();
 
     const QString real = " Provider = SQLOLEDB.1 ;Password='gi;zli'; User ID=sa";
-    const QString shown = ui::maskConnectionPassword(real);
+    const QString shown = widgets::maskConnectionPassword(real);
     struct Unmask {
         QString shown, result;
     };
@@ -209,7 +209,8 @@ TEST(ConnectionPassword, IsMaskedForShowingAndRestoredFromTheRealString) {
         {"Provider=SQLite;Data Source=b", "Provider=SQLite;Data Source=b"},
     };
     for (const auto& c : unmasks)
-        EXPECT_EQ(ui::unmaskConnectionPassword(c.shown, real), c.result) << c.shown.toStdString();
+        EXPECT_EQ(widgets::unmaskConnectionPassword(c.shown, real), c.result)
+            << c.shown.toStdString();
 }
 
 } // namespace

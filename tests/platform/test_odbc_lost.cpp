@@ -83,7 +83,7 @@ TEST_F(LostConnection, ErrorTextThenReconnectAfterTheServerIsBack) {
     EXPECT_FALSE(sleepCall(60));
     stopper.join();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
     EXPECT_TRUE(messages.shown[0].text.startsWith("Veri tabanı bağlantısı koptu (SP_SLEEP;1)"))
         << messages.shown[0].text.toStdString();
 

@@ -29,7 +29,7 @@ TEST(QtTranslations, TurkishStandardButtons) {
     if (!QFile::exists(dir + QStringLiteral("/qtbase_tr.qm")))
         GTEST_SKIP() << "Qt's Turkish translations are not installed (qt6-translations-l10n)";
     TranslatorsGuard guard;
-    ASSERT_TRUE(ui::installQtTranslations(QLocale(QLocale::Turkish, QLocale::Turkey)));
+    ASSERT_TRUE(widgets::installQtTranslations(QLocale(QLocale::Turkish, QLocale::Turkey)));
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(buttonText(box, QMessageBox::Ok), "Tamam");
@@ -39,7 +39,7 @@ TEST(QtTranslations, TurkishStandardButtons) {
 
 TEST(QtTranslations, LocaleWithoutTranslationChangesNothing) {
     TranslatorsGuard guard;
-    EXPECT_FALSE(ui::installQtTranslations(QLocale(QLocale::Icelandic, QLocale::Iceland)));
+    EXPECT_FALSE(widgets::installQtTranslations(QLocale(QLocale::Icelandic, QLocale::Iceland)));
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Ok);
     EXPECT_EQ(buttonText(box, QMessageBox::Ok), "OK");

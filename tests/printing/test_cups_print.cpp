@@ -8,7 +8,6 @@
 #include "printing/untLabelPrint.h"
 #include "tests/forms/main_window_fixture.h"
 #include "tests/printing/printing_fixture.h"
-#include "ui_untMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,17 +253,17 @@ TEST_F(CupsQueues, ChosenQueueGetsTheLabelAsDesigned) {
 
 TEST_F(CupsQueues, RefusedJobReachesTheOperatorAsAnError) {
     createWindow();
-    frm->ui->cbxPrinter->setCurrentIndex(frm->ui->cbxPrinter->findText("Reddeden"));
-    frm->ui->cbxBarkodEtiketTipi->setCurrentIndex(0); // "Raf Etiketi"
+    ctl.cbxPrinter->setCurrentIndex(ctl.cbxPrinter->findText("Reddeden"));
+    ctl.cbxBarkodEtiketTipi->setCurrentIndex(0); // "Raf Etiketi"
     frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
-    frm->ui->edtBarkod->setFocus();
-    QTest::keyClicks(frm->ui->edtBarkod, "ST00001");
-    QTest::keyClick(frm->ui->edtBarkod, Qt::Key_Return);
+    ctl.edtBarkod->setFocus();
+    QTest::keyClicks(ctl.edtBarkod, "ST00001");
+    QTest::keyClick(ctl.edtBarkod, Qt::Key_Return);
 
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Yazdırılamadı: \"Reddeden\" yazıcısı iş kabul etmiyor.");
-    EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
     EXPECT_EQ(jobCount(), 0);
 }
 

@@ -106,7 +106,7 @@ TEST_F(ReportLabel, PrinterOutsideTheListShowsTheMessageAndPrintsAnyway) {
         EXPECT_TRUE(messages.shown[0].text.startsWith("Barkod Basımında Hata : "));
         EXPECT_TRUE(messages.shown[0].text.endsWith(
             "\r\nLütfen Yönetim Programından Barkod Yazıcı Seçimini Kontrol Ediniz.!"));
-        EXPECT_EQ(messages.shown[0].icon, ui::BoxIcon::None);
+        EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::None);
         EXPECT_FALSE(messages.shown[0].topLeft.has_value());
         EXPECT_EQ(target->prints, 1 + (index == -1 ? 0 : index == 2 ? 1 : 2));
         EXPECT_EQ(target->printer, ""); // the template's "Default": the system's default

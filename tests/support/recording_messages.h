@@ -5,24 +5,24 @@
 #include <vector>
 
 // Records every message box and answers from a queue (Yes when the queue is empty).
-class RecordingMessages : public ui::MessagePresenter {
+class RecordingMessages : public widgets::MessagePresenter {
   public:
-    RecordingMessages() { ui::setMessagePresenter(this); }
-    ~RecordingMessages() override { ui::setMessagePresenter(nullptr); }
+    RecordingMessages() { widgets::setMessagePresenter(this); }
+    ~RecordingMessages() override { widgets::setMessagePresenter(nullptr); }
 
-    ui::BoxResult show(const ui::MessageRequest& request) override {
+    widgets::BoxResult show(const widgets::MessageRequest& request) override {
         shown.push_back(request);
         if (onShow)
             onShow(request);
         if (answers.empty())
-            return request.buttons == ui::BoxButtons::YesNo ? ui::BoxResult::Yes
-                                                            : ui::BoxResult::Ok;
-        const ui::BoxResult r = answers.front();
+            return request.buttons == widgets::BoxButtons::YesNo ? widgets::BoxResult::Yes
+                                                                 : widgets::BoxResult::Ok;
+        const widgets::BoxResult r = answers.front();
         answers.pop_front();
         return r;
     }
 
-    std::vector<ui::MessageRequest> shown;
-    std::deque<ui::BoxResult> answers;
-    std::function<void(const ui::MessageRequest&)> onShow;
+    std::vector<widgets::MessageRequest> shown;
+    std::deque<widgets::BoxResult> answers;
+    std::function<void(const widgets::MessageRequest&)> onShow;
 };

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     if (qgetenv("PILVONEX_SOURCE_DIR").isEmpty())
         qputenv("PILVONEX_SOURCE_DIR", PILVONEX_SOURCE_DIR);
-    ui::Application app(argc, argv); // errors escaping a handler reach the default message
+    widgets::Application app(argc, argv); // errors escaping a handler reach the default message
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
