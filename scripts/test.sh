@@ -8,6 +8,10 @@ bash scripts/deps.sh
 JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+# Formatting: every C++ source as .clang-format says.
+find app bench core db forms fuzz platform printing tests -name '*.cpp' -o -name '*.h' |
+    xargs clang-format --dry-run -Werror
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
 bash scripts/with_postgres.sh build ctest --test-dir build -j"$JOBS" --output-on-failure

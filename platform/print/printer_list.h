@@ -18,7 +18,9 @@ void setPrinterListOverride(std::optional<QStringList> names);
 inline void setPrinterListOverride(const QStringList& names) {
     setPrinterListOverride(std::optional<QStringList>(names));
 }
-inline void clearPrinterListOverride() { setPrinterListOverride(std::nullopt); }
+inline void clearPrinterListOverride() {
+    setPrinterListOverride(std::nullopt);
+}
 
 // Sets an override for the lifetime of the object.
 class ScopedPrinterList {

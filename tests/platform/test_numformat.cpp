@@ -8,9 +8,9 @@ const os::RegionalSettings tr = os::turkishRegionalSettings();
 
 struct FormatCase {
     double value;
-    const char* f0;  // "0,.#0"
-    const char* f1;  // "0,.##"
-    const char* f2;  // "0,.##0"
+    const char* f0; // "0,.#0"
+    const char* f1; // "0,.##"
+    const char* f2; // "0,.##0"
 };
 
 const FormatCase kFormatCases[] = {
