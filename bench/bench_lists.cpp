@@ -2,14 +2,13 @@
 // first rows drawn and to the last row read, the memory that the rows take, and a search by
 // name.
 #include "bench/bench_main.h"
+#include "bench/program_folder.h"
 #include "core/dmMain.h"
 #include "core/startup.h"
 #include "core/untGeneral.h"
 #include "forms/untMain.h"
 #include "forms/untlstStok.h"
 #include "platform/grid/row_store.h"
-#include "platform/os/ansi_codec.h"
-#include "platform/os/paths.h"
 #include "platform/print/printer_list.h"
 #include "platform/ui/message_box.h"
 
@@ -17,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
@@ -49,20 +47,6 @@ double heapInUseMiB() {
 class ProgramRun {
   public:
     ProgramRun() {
-        QFile::copy(QStringLiteral(PILVONEX_BUILD_DIR "/db/bench.sqlite"),
-                    dir_.filePath("data.sqlite"));
-        QFile::setPermissions(dir_.filePath("data.sqlite"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QFile ini(dir_.filePath("Ayarlar.ini"));
-        ini.open(QIODevice::WriteOnly);
-        ini.write(os::encodeAnsi(
-            QStringLiteral("[DB]\r\nCONNSTR=Provider=SQLite;Data Source=data.sqlite\r\nUSERID=2\r\n"
-                           "DEPOID=2\r\nBARKODPORT=%1\r\nPORTSENDTYPE=0\r\n[DEPO]\r\n"
-                           "MERKEZDEPOID=1\r\n")
-                .arg(dir_.filePath("port.prn"))));
-        ini.close();
-        os::setExecutableDirOverride(dir_.path());
-        QDir::setCurrent(dir_.path());
         ok_ = RunStartupSequence({});
         if (!ok_)
             return;
@@ -81,7 +65,7 @@ class ProgramRun {
     bool ok() const { return ok_; }
 
   private:
-    QTemporaryDir dir_;
+    bench::ProgramFolder folder_{QStringLiteral(PILVONEX_BUILD_DIR "/db/bench.sqlite")};
     bool ok_ = false;
 };
 

@@ -1,12 +1,11 @@
 // Start-up to the shown main window, and the scan road from Enter to the bytes at the port,
 // in the window (offscreen), on the 100,000-article database.
 #include "bench/bench_main.h"
+#include "bench/program_folder.h"
 #include "core/dmMain.h"
 #include "core/startup.h"
 #include "core/untGeneral.h"
 #include "forms/untMain.h"
-#include "platform/os/ansi_codec.h"
-#include "platform/os/paths.h"
 #include "platform/print/printer_list.h"
 #include "platform/ui/message_box.h"
 
@@ -16,7 +15,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -32,28 +30,6 @@ long residentKiB() {
             return std::stol(line.substr(6));
     return 0;
 }
-
-// A program folder on a copy of a database, with the demo templates in the current folder.
-struct Folder {
-    QTemporaryDir dir;
-    explicit Folder(const QString& db) {
-        QFile::copy(db, dir.filePath("data.sqlite"));
-        QDir(dir.path()).mkpath("demo");
-        const QDir demo(QStringLiteral(PILVONEX_SOURCE_DIR "/demo"));
-        for (const QString& n : demo.entryList(QDir::Files))
-            QFile::copy(demo.filePath(n), dir.filePath("demo/" + n));
-        QFile ini(dir.filePath("Ayarlar.ini"));
-        ini.open(QIODevice::WriteOnly);
-        ini.write(os::encodeAnsi(
-            QStringLiteral("[DB]\r\nCONNSTR=Provider=SQLite;Data "
-                           "Source=data.sqlite\r\nUSERID=2\r\nDEPOID=2\r\n"
-                           "BARKODPORT=%1\r\nPORTSENDTYPE=0\r\n[DEPO]\r\nMERKEZDEPOID=1\r\n")
-                .arg(dir.filePath("port.prn"))));
-        ini.close();
-        os::setExecutableDirOverride(dir.path());
-        QDir::setCurrent(dir.path());
-    }
-};
 
 // Boxes would wait for an operator: print them instead.
 class PrintedMessages : public widgets::MessagePresenter {
@@ -72,7 +48,7 @@ void tearDownRun() {
 }
 
 void BM_StartupToMainWindowShown(benchmark::State& state) {
-    Folder folder(QStringLiteral(PILVONEX_BUILD_DIR "/db/demo.sqlite"));
+    bench::ProgramFolder folder(QStringLiteral(PILVONEX_BUILD_DIR "/db/demo.sqlite"));
     for (auto _ : state) {
         if (!RunStartupSequence({}))
             state.SkipWithError("start-up gave up");
@@ -87,7 +63,7 @@ void BM_StartupToMainWindowShown(benchmark::State& state) {
 BENCHMARK(BM_StartupToMainWindowShown)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_ScanRoadToPort(benchmark::State& state) {
-    Folder folder(QStringLiteral(PILVONEX_BUILD_DIR "/db/bench.sqlite"));
+    bench::ProgramFolder folder(QStringLiteral(PILVONEX_BUILD_DIR "/db/bench.sqlite"));
     if (!RunStartupSequence({})) {
         state.SkipWithError("start-up gave up");
         return;
@@ -108,7 +84,7 @@ void BM_ScanRoadToPort(benchmark::State& state) {
         if (i == 100)
             rssAfterWarmUp = residentKiB();
     }
-    if (QFile(folder.dir.filePath("port.prn")).size() == 0)
+    if (QFile(folder.filePath("port.prn")).size() == 0)
         state.SkipWithError("nothing reached the port");
     state.counters["rss_growth_KiB"] = static_cast<double>(residentKiB() - rssAfterWarmUp);
     tearDownRun();
