@@ -155,10 +155,10 @@ double shelfPrice(double v) {
     return std::floor(v / 10) * 10 + (v - std::floor(v / 10) * 10 >= 5 ? 9.90 : 4.90);
 }
 
+// A package size of the benchmark articles.
 struct Size {
-    const char* label; // appended to the family name; empty for none
+    const char* label; // appended to the name
     double gramaj;
-    double price;
 };
 
 // One line of the demo catalogue (db/demo_catalogue.tsv, which describes the fields).
@@ -279,12 +279,11 @@ const char* const kBenchKinds[] = {"Sade",    "Kakaolu",  "Fındıklı",  "Sütl
                                    "Çilekli", "Vişneli",  "Şeftalili", "Light",      "Tam Buğday",
                                    "Organik", "Ekonomik", "Aile Boyu", "Klasik",     "Acılı",
                                    "Ballı",   "Limonlu",  "Naneli",    "Portakallı", "Yağsız"};
-const Size kBenchSizes[] = {{"100 g", 100, 0},  {"150 g", 150, 0},  {"200 g", 200, 0},
-                            {"250 g", 250, 0},  {"400 g", 400, 0},  {"500 g", 500, 0},
-                            {"750 g", 750, 0},  {"1 kg", 1000, 0},  {"2 kg", 2000, 0},
-                            {"200 ml", 200, 0}, {"330 ml", 330, 0}, {"500 ml", 500, 0},
-                            {"1 L", 1000, 0},   {"1,5 L", 1500, 0}, {"2,5 L", 2500, 0},
-                            {"3'lü", 0, 0},     {"6'lı", 0, 0},     {"10'lu", 0, 0}};
+const Size kBenchSizes[] = {{"100 g", 100}, {"150 g", 150},  {"200 g", 200},  {"250 g", 250},
+                            {"400 g", 400}, {"500 g", 500},  {"750 g", 750},  {"1 kg", 1000},
+                            {"2 kg", 2000}, {"200 ml", 200}, {"330 ml", 330}, {"500 ml", 500},
+                            {"1 L", 1000},  {"1,5 L", 1500}, {"2,5 L", 2500}, {"3'lü", 0},
+                            {"6'lı", 0},    {"10'lu", 0}};
 
 template <typename T, std::size_t N> const T& pick(Random& rnd, const T (&list)[N]) {
     return list[rnd.below(int(N))];
