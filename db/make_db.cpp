@@ -585,29 +585,36 @@ int usage() {
     return 2;
 }
 
+// Has `write` make "<out>.tmp" and renames it to `out`, so that a failed run leaves no
+// half-written file. Returns the exit code.
+template <typename Write> int writeThroughTemp(const std::filesystem::path& out, Write write) {
+    namespace fs = std::filesystem;
+    fs::path temp = out;
+    temp += ".tmp";
+    try {
+        fs::remove(temp);
+        write(temp.string());
+        fs::rename(temp, out);
+    } catch (const std::exception& e) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        std::fprintf(stderr, "make_db: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4)
         return usage();
     std::string_view mode = argv[1];
-    namespace fs = std::filesystem;
     if (mode == "pgdata") {
         if (argc != 4)
             return usage();
-        fs::path out = argv[3];
-        fs::path temp = out;
-        temp += ".tmp";
-        try {
-            dumpForPostgres(argv[2], temp.string());
-            fs::rename(temp, out);
-        } catch (const std::exception& e) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            std::fprintf(stderr, "make_db: %s\n", e.what());
-            return 1;
-        }
-        return 0;
+        return writeThroughTemp(argv[3],
+                                [&](const std::string& temp) { dumpForPostgres(argv[2], temp); });
     }
     bool bench = mode == "bench";
     if (!bench && (mode != "demo" || argc != 3))
@@ -623,20 +630,10 @@ int main(int argc, char** argv) {
         articles = int(n);
     }
 
-    fs::path out = argv[2];
-    fs::path temp = out;
-    temp += ".tmp";
-    try {
+    const std::filesystem::path out = argv[2];
+    return writeThroughTemp(out, [&](const std::string& temp) {
         if (out.has_parent_path())
-            fs::create_directories(out.parent_path());
-        fs::remove(temp);
-        build(temp.string(), bench, articles);
-        fs::rename(temp, out);
-    } catch (const std::exception& e) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        std::fprintf(stderr, "make_db: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+            std::filesystem::create_directories(out.parent_path());
+        build(temp, bench, articles);
+    });
 }
