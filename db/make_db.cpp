@@ -155,10 +155,10 @@ double shelfPrice(double v) {
     return std::floor(v / 10) * 10 + (v - std::floor(v / 10) * 10 >= 5 ? 9.90 : 4.90);
 }
 
+// A package size of the benchmark articles.
 struct Size {
-    const char* label; // appended to the family name; empty for none
+    const char* label; // appended to the name
     double gramaj;
-    double price;
 };
 
 // One line of the demo catalogue (db/demo_catalogue.tsv, which describes the fields).
@@ -279,12 +279,11 @@ const char* const kBenchKinds[] = {"Sade",    "Kakaolu",  "Fındıklı",  "Sütl
                                    "Çilekli", "Vişneli",  "Şeftalili", "Light",      "Tam Buğday",
                                    "Organik", "Ekonomik", "Aile Boyu", "Klasik",     "Acılı",
                                    "Ballı",   "Limonlu",  "Naneli",    "Portakallı", "Yağsız"};
-const Size kBenchSizes[] = {{"100 g", 100, 0},  {"150 g", 150, 0},  {"200 g", 200, 0},
-                            {"250 g", 250, 0},  {"400 g", 400, 0},  {"500 g", 500, 0},
-                            {"750 g", 750, 0},  {"1 kg", 1000, 0},  {"2 kg", 2000, 0},
-                            {"200 ml", 200, 0}, {"330 ml", 330, 0}, {"500 ml", 500, 0},
-                            {"1 L", 1000, 0},   {"1,5 L", 1500, 0}, {"2,5 L", 2500, 0},
-                            {"3'lü", 0, 0},     {"6'lı", 0, 0},     {"10'lu", 0, 0}};
+const Size kBenchSizes[] = {{"100 g", 100}, {"150 g", 150},  {"200 g", 200},  {"250 g", 250},
+                            {"400 g", 400}, {"500 g", 500},  {"750 g", 750},  {"1 kg", 1000},
+                            {"2 kg", 2000}, {"200 ml", 200}, {"330 ml", 330}, {"500 ml", 500},
+                            {"1 L", 1000},  {"1,5 L", 1500}, {"2,5 L", 2500}, {"3'lü", 0},
+                            {"6'lı", 0},    {"10'lu", 0}};
 
 template <typename T, std::size_t N> const T& pick(Random& rnd, const T (&list)[N]) {
     return list[rnd.below(int(N))];
@@ -586,29 +585,36 @@ int usage() {
     return 2;
 }
 
+// Has `write` make "<out>.tmp" and renames it to `out`, so that a failed run leaves no
+// half-written file. Returns the exit code.
+template <typename Write> int writeThroughTemp(const std::filesystem::path& out, Write write) {
+    namespace fs = std::filesystem;
+    fs::path temp = out;
+    temp += ".tmp";
+    try {
+        fs::remove(temp);
+        write(temp.string());
+        fs::rename(temp, out);
+    } catch (const std::exception& e) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        std::fprintf(stderr, "make_db: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4)
         return usage();
     std::string_view mode = argv[1];
-    namespace fs = std::filesystem;
     if (mode == "pgdata") {
         if (argc != 4)
             return usage();
-        fs::path out = argv[3];
-        fs::path temp = out;
-        temp += ".tmp";
-        try {
-            dumpForPostgres(argv[2], temp.string());
-            fs::rename(temp, out);
-        } catch (const std::exception& e) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            std::fprintf(stderr, "make_db: %s\n", e.what());
-            return 1;
-        }
-        return 0;
+        return writeThroughTemp(argv[3],
+                                [&](const std::string& temp) { dumpForPostgres(argv[2], temp); });
     }
     bool bench = mode == "bench";
     if (!bench && (mode != "demo" || argc != 3))
@@ -624,20 +630,10 @@ int main(int argc, char** argv) {
         articles = int(n);
     }
 
-    fs::path out = argv[2];
-    fs::path temp = out;
-    temp += ".tmp";
-    try {
+    const std::filesystem::path out = argv[2];
+    return writeThroughTemp(out, [&](const std::string& temp) {
         if (out.has_parent_path())
-            fs::create_directories(out.parent_path());
-        fs::remove(temp);
-        build(temp.string(), bench, articles);
-        fs::rename(temp, out);
-    } catch (const std::exception& e) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        std::fprintf(stderr, "make_db: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+            std::filesystem::create_directories(out.parent_path());
+        build(temp, bench, articles);
+    });
 }

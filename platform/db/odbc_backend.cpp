@@ -240,13 +240,14 @@ class OdbcBackend : public Backend {
     ResultData call(const odbc::Procedure& proc, const QString& procName,
                     const std::vector<BoundParam>& params, int commandTimeoutSec, bool mayRetry) {
         const QString what = QStringLiteral("Saklı yordam çalıştırılamadı (%1)").arg(procName);
-        for (const BoundParam& p : params) {
-            const bool known = std::any_of(proc.params.begin(), proc.params.end(), [&](auto& d) {
+        // A parameter that the kept list lacks: the procedure changed since it was read.
+        const auto declared = [&](const BoundParam& p) {
+            return std::any_of(proc.params.begin(), proc.params.end(), [&](const ParamInfo& d) {
                 return d.name.compare(p.info.name, Qt::CaseInsensitive) == 0;
             });
-            if (!known && mayRetry)
-                throw ParameterMismatch{};
-        }
+        };
+        if (mayRetry && !std::all_of(params.begin(), params.end(), declared))
+            throw ParameterMismatch{};
         const odbc::CallStatement call = dialect_->callStatement(proc, params);
         // A failure of the call that says the procedure no longer fits the parameters.
         const auto mismatch = [&](SQLRETURN rc, const Handle& h) {

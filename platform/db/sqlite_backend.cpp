@@ -310,16 +310,12 @@ class SqliteBackend : public Backend {
     SqliteBackend(const QString& path, int connectTimeoutSec) {
         if (!QFileInfo::exists(path))
             throw DbError(QStringLiteral("Veri tabanı dosyası bulunamadı: %1").arg(path));
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h_,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK)
+            rc = registerSqliteFunctions(h_);
         if (rc != SQLITE_OK) {
             const QString msg = h_ ? lastError(h_) : QStringLiteral("bellek yetersiz");
-            sqlite3_close(h_);
-            h_ = nullptr;
-            throw DbError(QStringLiteral("Veri tabanı açılamadı: %1 (%2)").arg(path, msg));
-        }
-        if (registerSqliteFunctions(h_) != SQLITE_OK) {
-            const QString msg = lastError(h_);
             sqlite3_close(h_);
             h_ = nullptr;
             throw DbError(QStringLiteral("Veri tabanı açılamadı: %1 (%2)").arg(path, msg));

@@ -181,12 +181,16 @@ void StoredProc::refreshParameters() {
     readParameters(false);
 }
 
-void StoredProc::readParameters(bool fresh) {
+Backend& StoredProc::session() {
     Connection& c = requireConnection();
     Backend& b = c.backend();
     c.countStatement();
+    return b;
+}
+
+void StoredProc::readParameters(bool fresh) {
     std::vector<Parameter> list;
-    for (auto& info : b.procedureParameters(procName_, fresh)) {
+    for (auto& info : session().procedureParameters(procName_, fresh)) {
         list.emplace_back(std::move(info));
         // Values already set stay with their parameters.
         if (const Parameter* old = fresh ? findParam(list.back().name()) : nullptr;
@@ -216,31 +220,26 @@ Parameter& StoredProc::paramByName(QStringView name) {
     throw DbError(QStringLiteral("Parametre bulunamadı: %1 (%2)").arg(name.toString(), procName_));
 }
 
-Connection& StoredProc::prepareCall(std::vector<BoundParam>& bound) {
+std::vector<BoundParam> StoredProc::boundParameters() const {
     if (procName_.trimmed().isEmpty())
         throw DbError(QStringLiteral("Saklı yordam adı verilmemiş."));
-    Connection& c = requireConnection();
+    std::vector<BoundParam> bound;
     for (const auto& p : params_)
         if (p.isAssigned())
             bound.push_back({p.info(), p.value()});
-    return c;
+    return bound;
 }
 
 std::unique_ptr<Cursor> StoredProc::openCursor() {
-    std::vector<BoundParam> bound;
-    Connection& c = prepareCall(bound);
-    Backend& b = c.backend();
-    c.countStatement();
-    return b.openCursor(procName_, bound, commandTimeout_);
+    const std::vector<BoundParam> bound = boundParameters();
+    return session().openCursor(procName_, bound, commandTimeout_);
 }
 
 void StoredProc::open() {
     if (isActive())
         return;
-    std::vector<BoundParam> bound;
-    Connection& c = prepareCall(bound);
-    Backend& b = c.backend();
-    c.countStatement();
+    const std::vector<BoundParam> bound = boundParameters();
+    Backend& b = session();
     std::shared_ptr<ResultData> data;
     try {
         data = std::make_shared<ResultData>(b.execute(procName_, bound, commandTimeout_));

@@ -8,6 +8,7 @@
 
 namespace db {
 
+class Backend;
 class Connection;
 class StoredProc;
 
@@ -123,8 +124,10 @@ class StoredProc {
     const QVariant& currentValue(int column) const;
     void readParameters(bool fresh);
     Connection& requireConnection();
-    // The connection for a call, with the parameters that were given values.
-    Connection& prepareCall(std::vector<BoundParam>& bound);
+    // The open session of the connection, for one statement that the connection counts.
+    Backend& session();
+    // The parameters that were given values, for a call; throws DbError without a name.
+    std::vector<BoundParam> boundParameters() const;
 
     Connection* connection_ = nullptr;
     QString procName_;
