@@ -406,9 +406,9 @@ void TfrmlstMain::spListBeforeOpen(grid::ProcDataSet& DataSet) {
 
 void TfrmlstMain::spListAfterOpen(grid::ProcDataSet& DataSet) {
     sBar->setPanelText(0, QStringLiteral("Gösterilen Kayıt Sayısı"));
-    // The count of the whole result: shown once its last row has been read.
-    countPending_ = !DataSet.isReadComplete();
-    sBar->setPanelText(1, countPending_ ? QString() : QString::number(DataSet.recordCount()));
+    // The count of the whole result: shown once its last row has been read (readFinished).
+    sBar->setPanelText(1, DataSet.isReadComplete() ? QString::number(DataSet.recordCount())
+                                                   : QString());
 }
 
 void TfrmlstMain::OpenList(bool ASearch) {
@@ -418,14 +418,11 @@ void TfrmlstMain::OpenList(bool ASearch) {
 }
 
 void TfrmlstMain::spListReadFinished(grid::ProcDataSet& DataSet) {
-    if (countPending_)
-        sBar->setPanelText(1, QString::number(DataSet.recordCount()));
-    countPending_ = false;
+    sBar->setPanelText(1, QString::number(DataSet.recordCount()));
 }
 
 void TfrmlstMain::spListReadFailed(grid::ProcDataSet& /*DataSet*/, const QString& AMessage) {
     // As a failed opening: the list is empty and the status bar shows what it showed before.
-    countPending_ = false;
     sBar->setPanelText(0, statusBeforeOpen_[0]);
     sBar->setPanelText(1, statusBeforeOpen_[1]);
     if (openedBySearch_)

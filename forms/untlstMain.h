@@ -115,6 +115,5 @@ class TfrmlstMain : public QDialog {
     Ui::TfrmlstMain* ui;
     bool transferRunning_ = false;
     bool openedBySearch_ = false;
-    bool countPending_ = false;
     std::array<QString, 2> statusBeforeOpen_;
 };

@@ -41,9 +41,7 @@ void GridModel::fetchTo(int row) {
     if (!dataSet_ || row < fetched_)
         return;
     // A row that is not read yet waits for the rest of the data set.
-    const int count =
-        row < dataSet_->loadedCount() ? dataSet_->loadedCount() : dataSet_->recordCount();
-    const int last = std::min(row, count - 1);
+    const int last = dataSet_->hasRecord(row) ? row : dataSet_->recordCount() - 1;
     if (last < fetched_)
         return;
     beginInsertRows({}, fetched_, last);

@@ -22,7 +22,6 @@ class ProcDataSet : public DataSet {
     explicit ProcDataSet(db::Connection* connection = nullptr, QObject* parent = nullptr);
     ~ProcDataSet() override;
 
-    db::StoredProc& proc() { return proc_; }
     db::Connection* connection() const { return proc_.connection(); }
     void setConnection(db::Connection* connection);
     void setProcedureName(const QString& name);
