@@ -19,10 +19,8 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <malloc.h>
 #include <optional>
-#include <string>
 
 namespace {
 
@@ -31,12 +29,7 @@ double mib(double bytes) {
 }
 
 double residentMiB() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0; // kB
-    return 0;
+    return static_cast<double>(bench::residentKiB()) / 1024.0;
 }
 
 double heapInUseMiB() {

@@ -8,7 +8,18 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
+
+long bench::residentKiB() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
 
 int main(int argc, char** argv) {
     os::keepFreedHeap(); // as the program does

@@ -15,4 +15,7 @@ struct Setup {
 // Each benchmark program defines its own.
 extern const Setup setup;
 
+// The process's resident memory (VmRSS) in KiB; 0 when the system does not say.
+long residentKiB();
+
 } // namespace bench

@@ -80,16 +80,6 @@ BENCHMARK(BM_PrintCommandLabel)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-long residentKiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // One label on the report path, printed to a PDF file; the last run makes 1,000 labels and
 // reports the growth of the resident memory after the first 100.
 void BM_PrintReportLabel(benchmark::State& state) {
@@ -120,12 +110,12 @@ void BM_PrintReportLabel(benchmark::State& state) {
         for (auto _ : state) {
             PrintBarcodeLabel(code, 1, 2, 1, 12.5, 0, -1, msg);
             if (++n == 100)
-                rss = residentKiB();
+                rss = bench::residentKiB();
         }
         if (!QFile::exists(dir.filePath("label.pdf")))
             state.SkipWithError("no PDF written");
         if (n >= 1000)
-            state.counters["rss_growth_KiB"] = static_cast<double>(residentKiB() - rss);
+            state.counters["rss_growth_KiB"] = static_cast<double>(bench::residentKiB() - rss);
     }
     report::setPrintTargetOverride(nullptr);
     print::clearPrinterListOverride();

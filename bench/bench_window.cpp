@@ -17,19 +17,7 @@
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <string>
-
 namespace {
-
-long residentKiB() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 // Boxes would wait for an operator: print them instead.
 class PrintedMessages : public widgets::MessagePresenter {
@@ -82,11 +70,11 @@ void BM_ScanRoadToPort(benchmark::State& state) {
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(edtBarkod, &enter);
         if (i == 100)
-            rssAfterWarmUp = residentKiB();
+            rssAfterWarmUp = bench::residentKiB();
     }
     if (QFile(folder.filePath("port.prn")).size() == 0)
         state.SkipWithError("nothing reached the port");
-    state.counters["rss_growth_KiB"] = static_cast<double>(residentKiB() - rssAfterWarmUp);
+    state.counters["rss_growth_KiB"] = static_cast<double>(bench::residentKiB() - rssAfterWarmUp);
     tearDownRun();
 }
 BENCHMARK(BM_ScanRoadToPort)->Unit(benchmark::kMillisecond)->Iterations(10000);

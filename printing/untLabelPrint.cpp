@@ -5,9 +5,8 @@
 #include "printing/untCommandPrint.h"
 #include "printing/untReportPrint.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -22,9 +21,7 @@ std::unique_ptr<db::StoredProc> NewProc(const QString& AName) {
 
 // Only a regular file is a label file: a folder, a device or a pipe is none.
 bool LabelFileExists(const QString& AFileName) {
-    struct stat st {};
-    return !AFileName.isEmpty() && ::stat(QFile::encodeName(AFileName).constData(), &st) == 0 &&
-           S_ISREG(st.st_mode);
+    return QFileInfo(AFileName).isFile();
 }
 
 } // namespace

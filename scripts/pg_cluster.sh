@@ -2,8 +2,12 @@
 # A throw-away PostgreSQL server on 127.0.0.1, its files in a folder of its own:
 #   pg_cluster.sh start <dir> [port]   creates the cluster when absent, starts it, prints the port
 #   pg_cluster.sh stop <dir>
+#   pg_cluster.sh demo <port> <build-dir>  creates the database "pilvonex" on the server of that
+#                                          port: the business tables, procedures and demo rows of
+#                                          db/postgres and the build's demo_pg.sql
 # Without a port, a free one is picked. Exits with 3 when PostgreSQL is not installed.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1 || true)
 if [ -z "$PGBIN" ] || [ ! -x "$PGBIN/pg_ctl" ]; then
     echo "pg_cluster: PostgreSQL is not installed" >&2
@@ -14,9 +18,9 @@ as_owner() {
     if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 cmd=${1:?command}
-dir=${2:?folder}
 case "$cmd" in
 start)
+    dir=${2:?folder}
     if [ ! -d "$dir/data" ]; then
         mkdir -p "$dir"
         [ "$(id -u)" -ne 0 ] || chown postgres "$dir"
@@ -37,11 +41,20 @@ start)
     exit 1
     ;;
 stop)
+    dir=${2:?folder}
     [ -d "$dir/data" ] || exit 0
     as_owner "$PGBIN/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null
     ;;
+demo)
+    port=${2:?port}
+    build=${3:?build folder}
+    psql=(psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres)
+    "${psql[@]}" -d postgres -c "CREATE DATABASE pilvonex"
+    "${psql[@]}" -d pilvonex -f "$root/db/postgres/schema.sql" \
+        -f "$root/db/postgres/procedures.sql" -f "$build/db/demo_pg.sql"
+    ;;
 *)
-    echo "usage: pg_cluster.sh start <dir> [port] | stop <dir>" >&2
+    echo "usage: pg_cluster.sh start <dir> [port] | stop <dir> | demo <port> <build-dir>" >&2
     exit 2
     ;;
 esac

@@ -5,7 +5,6 @@
 # Without PostgreSQL the command runs alone and the PostgreSQL tests skip.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
 build=$(cd "${1:?build folder}" && pwd)
 shift
 dir=$(mktemp -d /tmp/pilvonex-pg.XXXXXX)
@@ -15,10 +14,7 @@ cleanup() {
 }
 trap cleanup EXIT
 if port=$(bash "$here/pg_cluster.sh" start "$dir"); then
-    psql=(psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres)
-    "${psql[@]}" -d postgres -c "CREATE DATABASE pilvonex"
-    "${psql[@]}" -d pilvonex -f "$root/db/postgres/schema.sql" \
-        -f "$root/db/postgres/procedures.sql" -f "$build/db/demo_pg.sql"
+    bash "$here/pg_cluster.sh" demo "$port" "$build"
     export PILVONEX_PG_CONNSTR="Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=$port;Database=pilvonex;UID=postgres"
     echo "with_postgres: PostgreSQL on 127.0.0.1:$port"
 else

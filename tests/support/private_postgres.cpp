@@ -8,6 +8,20 @@ QString script() {
     return QStringLiteral(PILVONEX_SOURCE_DIR "/scripts/pg_cluster.sh");
 }
 
+// Runs scripts/pg_cluster.sh; its output, or false with its error text.
+bool runScript(const QStringList& args, QString& output, QString& error) {
+    QProcess p;
+    p.start("bash", QStringList{script()} + args);
+    if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        error = QString::fromUtf8(p.readAllStandardError());
+        if (p.error() != QProcess::UnknownError)
+            error.prepend(p.errorString() + ' ');
+        return false;
+    }
+    output = QString::fromUtf8(p.readAllStandardOutput());
+    return true;
+}
+
 } // namespace
 
 PrivatePostgres::~PrivatePostgres() {
@@ -15,17 +29,13 @@ PrivatePostgres::~PrivatePostgres() {
 }
 
 bool PrivatePostgres::start() {
-    QStringList args{script(), "start", dir_.path()};
+    QStringList args{"start", dir_.path()};
     if (port_)
         args << QString::number(port_);
-    QProcess p;
-    p.start("bash", args);
-    p.waitForFinished(180000);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        error_ = QString::fromUtf8(p.readAllStandardError());
+    QString output;
+    if (!runScript(args, output, error_))
         return false;
-    }
-    port_ = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt();
+    port_ = output.trimmed().toInt();
     running_ = port_ > 0;
     return running_;
 }
@@ -38,25 +48,8 @@ void PrivatePostgres::stop() {
 }
 
 bool PrivatePostgres::loadDemoDatabase() {
-    const QStringList psql{"-X", "-q",        "-v", "ON_ERROR_STOP=1",
-                           "-h", "127.0.0.1", "-p", QString::number(port_),
-                           "-U", "postgres"};
-    const QList<QStringList> steps = {
-        psql + QStringList{"-d", "postgres", "-c", "CREATE DATABASE pilvonex"},
-        psql + QStringList{"-d", "pilvonex", "-f", PILVONEX_SOURCE_DIR "/db/postgres/schema.sql",
-                           "-f", PILVONEX_SOURCE_DIR "/db/postgres/procedures.sql", "-f",
-                           PILVONEX_BUILD_DIR "/db/demo_pg.sql"},
-    };
-    for (const QStringList& args : steps) {
-        QProcess p;
-        p.start("psql", args);
-        if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit ||
-            p.exitCode() != 0) {
-            error_ = p.errorString() + ' ' + QString::fromUtf8(p.readAllStandardError());
-            return false;
-        }
-    }
-    return true;
+    QString output;
+    return runScript({"demo", QString::number(port_), PILVONEX_BUILD_DIR}, output, error_);
 }
 
 QString PrivatePostgres::connectionString(const QString& database) const {
