@@ -310,14 +310,11 @@ std::optional<double> toDouble(const QVariant& v, const FormatSettings& s) {
     return std::nullopt;
 }
 
-bool isNumericValue(const QVariant& v) {
+bool isIntegerValue(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
@@ -326,6 +323,12 @@ bool isNumericValue(const QVariant& v) {
     default:
         return false;
     }
+}
+
+bool isNumericValue(const QVariant& v) {
+    const int type = v.typeId();
+    return isIntegerValue(v) || type == QMetaType::ULongLong || type == QMetaType::Double ||
+           type == QMetaType::Float;
 }
 
 QString valueText(const QVariant& v, const FormatSettings& s) {

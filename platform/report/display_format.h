@@ -26,6 +26,8 @@ QString valueText(const QVariant& value, const FormatSettings& s);
 
 // Whether the value holds a number of any width.
 bool isNumericValue(const QVariant& value);
+// Whether the value holds a whole number that a qlonglong takes (not ULongLong).
+bool isIntegerValue(const QVariant& value);
 
 // Applies a display format to a value; `text` is what shows without a format. Values that do
 // not fit the format's kind show `text`.

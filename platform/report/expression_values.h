@@ -16,18 +16,7 @@ inline bool isNull(const QVariant& v) {
 }
 
 inline bool isInteger(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
+    return isIntegerValue(v);
 }
 
 inline bool isNumber(const QVariant& v) {
