@@ -48,6 +48,10 @@ QString formatDateTime(const QString& format, const QDateTime& dt, const FormatS
 QDateTime fromDelphiDateTime(double days);
 double toDelphiDateTime(const QDateTime& dt);
 
+// The date and time of a date (at midnight), a time (on 1899-12-30) or a date and time;
+// std::nullopt for any other value.
+std::optional<QDateTime> dateTimeOfValue(const QVariant& value);
+
 // A number from a value: numbers, Booleans and numeric text (either decimal separator).
 std::optional<double> toDouble(const QVariant& value, const FormatSettings& s);
 

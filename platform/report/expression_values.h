@@ -49,10 +49,8 @@ class ValueRules {
     double num(const QVariant& v) const {
         if (isNull(v))
             return 0;
-        if (isDate(v))
-            return toDelphiDateTime(v.typeId() == QMetaType::QDate
-                                        ? QDateTime(v.toDate(), QTime(0, 0))
-                                        : v.toDateTime());
+        if (const auto dt = dateTimeOfValue(v))
+            return toDelphiDateTime(*dt);
         auto d = toDouble(v, settings_);
         if (!d)
             throw EvalError{};
