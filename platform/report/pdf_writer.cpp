@@ -412,7 +412,7 @@ class Document {
                                                              static_cast<int>(pages_.size())}));
     }
 
-    QByteArray finish(const QString& creator);
+    QByteArray finish();
 
   private:
     struct Page {
@@ -484,7 +484,7 @@ QByteArray ref(int n) {
     return QByteArray::number(n) + " 0 R";
 }
 
-QByteArray Document::finish(const QString& creator) {
+QByteArray Document::finish() {
     if (pages_.empty())
         startPage(QSizeF(210, 297));
     Writer w;
@@ -577,8 +577,8 @@ QByteArray Document::finish(const QString& creator) {
     w.object(pageTree, "<</Type /Pages /Kids [" + kids + "] /Count " +
                            QByteArray::number(static_cast<qulonglong>(pages_.size())) + ">>");
     w.object(catalog, "<</Type /Catalog /Pages " + ref(pageTree) + ">>");
-    w.object(info, "<</Creator " + textString(creator) + " /Producer " + textString(creator) +
-                       " /CreationDate (D:" +
+    const QByteArray creator = textString(QStringLiteral("Pilvonex"));
+    w.object(info, "<</Creator " + creator + " /Producer " + creator + " /CreationDate (D:" +
                        QDateTime::currentDateTimeUtc().toString(u"yyyyMMddHHmmss").toLatin1() +
                        "Z)>>");
     return w.finish(catalog, info);
@@ -890,20 +890,20 @@ class Device : public QPaintDevice {
 
 } // namespace
 
-QByteArray pdfDocument(const Report& report, int resolution, const QString& creator) {
+QByteArray pdfDocument(const Report& report, int resolution) {
     Document doc(std::clamp(resolution, 72, 2400));
     Device device(doc);
     doc.startPage(report.pageSizeMm(0));
     QPainter painter;
     if (!painter.begin(&device))
-        return doc.finish(creator);
+        return doc.finish();
     for (int i = 0; i < report.pageCount(); ++i) {
         if (i > 0)
             doc.startPage(report.pageSizeMm(i));
         report.renderPage(i, painter, doc.resolution());
     }
     painter.end();
-    return doc.finish(creator);
+    return doc.finish();
 }
 
 } // namespace report
