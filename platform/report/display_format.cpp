@@ -221,14 +221,9 @@ QString formatPattern(double value, const QString& pattern, const os::RegionalSe
 }
 
 std::optional<QDateTime> toDateTime(const QVariant& v, const FormatSettings& s) {
-    switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime();
-    case QMetaType::QDate:
-        return QDateTime(v.toDate(), QTime(0, 0));
-    case QMetaType::QTime:
-        return QDateTime(kDelphiEpoch.date(), v.toTime());
-    case QMetaType::QString: {
+    if (auto dt = dateTimeOfValue(v))
+        return dt;
+    if (v.typeId() == QMetaType::QString) {
         const QString t = v.toString().trimmed();
         QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
         if (!dt.isValid())
@@ -237,11 +232,9 @@ std::optional<QDateTime> toDateTime(const QVariant& v, const FormatSettings& s) 
             return dt;
         return std::nullopt;
     }
-    default:
-        if (isNumericValue(v))
-            return fromDelphiDateTime(v.toDouble());
-        return std::nullopt;
-    }
+    if (isNumericValue(v))
+        return fromDelphiDateTime(v.toDouble());
+    return std::nullopt;
 }
 
 QChar separatorOf(const QString& qtPattern, QChar fallback) {
@@ -286,6 +279,19 @@ double toDelphiDateTime(const QDateTime& dt) {
     return days >= 0 ? days + frac : days - frac;
 }
 
+std::optional<QDateTime> dateTimeOfValue(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    case QMetaType::QDate:
+        return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QTime:
+        return QDateTime(kDelphiEpoch.date(), v.toTime());
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<double> toDouble(const QVariant& v, const FormatSettings& s) {
     if (isNumericValue(v))
         return v.toDouble();
@@ -310,14 +316,11 @@ std::optional<double> toDouble(const QVariant& v, const FormatSettings& s) {
     return std::nullopt;
 }
 
-bool isNumericValue(const QVariant& v) {
+bool isIntegerValue(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
@@ -326,6 +329,12 @@ bool isNumericValue(const QVariant& v) {
     default:
         return false;
     }
+}
+
+bool isNumericValue(const QVariant& v) {
+    const int type = v.typeId();
+    return isIntegerValue(v) || type == QMetaType::ULongLong || type == QMetaType::Double ||
+           type == QMetaType::Float;
 }
 
 QString valueText(const QVariant& v, const FormatSettings& s) {

@@ -26,6 +26,8 @@ QString valueText(const QVariant& value, const FormatSettings& s);
 
 // Whether the value holds a number of any width.
 bool isNumericValue(const QVariant& value);
+// Whether the value holds a whole number that a qlonglong takes (not ULongLong).
+bool isIntegerValue(const QVariant& value);
 
 // Applies a display format to a value; `text` is what shows without a format. Values that do
 // not fit the format's kind show `text`.
@@ -45,6 +47,10 @@ QString formatDateTime(const QString& format, const QDateTime& dt, const FormatS
 // A Delphi TDateTime (days since 1899-12-30) as a date and time.
 QDateTime fromDelphiDateTime(double days);
 double toDelphiDateTime(const QDateTime& dt);
+
+// The date and time of a date (at midnight), a time (on 1899-12-30) or a date and time;
+// std::nullopt for any other value.
+std::optional<QDateTime> dateTimeOfValue(const QVariant& value);
 
 // A number from a value: numbers, Booleans and numeric text (either decimal separator).
 std::optional<double> toDouble(const QVariant& value, const FormatSettings& s);

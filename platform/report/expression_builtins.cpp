@@ -16,9 +16,9 @@ using V = ValueRules;
 
 // A date, time or day count as a date and time.
 QDateTime asDateTime(const QVariant& v, const V& values) {
-    if (!isDate(v))
-        return fromDelphiDateTime(values.num(v));
-    return v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+    if (const auto dt = dateTimeOfValue(v))
+        return *dt;
+    return fromDelphiDateTime(values.num(v));
 }
 
 QVariant currentDate(const Args&, const V&) {
@@ -58,16 +58,7 @@ QVariant formatFloat(const Args& a, const V& v) {
 }
 
 QVariant formatDateTimeText(const Args& a, const V& v) {
-    const QVariant& value = a[1];
-    QDateTime dt;
-    if (value.typeId() == QMetaType::QDate)
-        dt = QDateTime(value.toDate(), QTime(0, 0));
-    else if (value.typeId() == QMetaType::QTime)
-        dt = QDateTime(QDate(1899, 12, 30), value.toTime());
-    else if (value.typeId() == QMetaType::QDateTime)
-        dt = value.toDateTime();
-    else
-        dt = fromDelphiDateTime(v.num(value));
+    const QDateTime dt = asDateTime(a[1], v);
     if (!dt.isValid())
         throw EvalError{};
     return formatDateTime(v.str(a[0]), dt, v.settings());

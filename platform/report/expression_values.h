@@ -16,18 +16,7 @@ inline bool isNull(const QVariant& v) {
 }
 
 inline bool isInteger(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
+    return isIntegerValue(v);
 }
 
 inline bool isNumber(const QVariant& v) {
@@ -60,10 +49,8 @@ class ValueRules {
     double num(const QVariant& v) const {
         if (isNull(v))
             return 0;
-        if (isDate(v))
-            return toDelphiDateTime(v.typeId() == QMetaType::QDate
-                                        ? QDateTime(v.toDate(), QTime(0, 0))
-                                        : v.toDateTime());
+        if (const auto dt = dateTimeOfValue(v))
+            return toDelphiDateTime(*dt);
         auto d = toDouble(v, settings_);
         if (!d)
             throw EvalError{};

@@ -18,7 +18,6 @@ namespace {
 
 using detail::XmlNode;
 
-constexpr double kMaxCoord = 1e6; // px
 // No printer takes paper, or prints an object, beyond 5 metres; such a template is refused.
 constexpr double kMaxPaper = 5000; // mm
 constexpr double kMaxSize = kMaxPaper * kPxPerMm;
@@ -50,8 +49,7 @@ std::optional<double> toNumber(const QString* s, bool keepOverflow = false) {
     return v;
 }
 
-double number(const XmlNode& n, QStringView key, double def, double lo = -kMaxCoord,
-              double hi = kMaxCoord) {
+double number(const XmlNode& n, QStringView key, double def, double lo, double hi) {
     const auto v = toNumber(n.attribute(key));
     return v ? std::clamp(*v, lo, hi) : def;
 }

@@ -354,6 +354,20 @@ QByteArray patternCellContent(Qt::BrushStyle style, const QColor& color) {
 
 // ---- the document ------------------------------------------------------------------------
 
+// A resource of the document by its kind and its number from 1 ("/F1", "/Im2").
+QByteArray resourceName(const char* prefix, size_t index) {
+    return prefix + QByteArray::number(static_cast<qulonglong>(index + 1));
+}
+
+// Where key stands in list; appended when new.
+template <typename T> size_t indexIn(std::vector<T>& list, const T& key) {
+    const auto it = std::find(list.begin(), list.end(), key);
+    if (it != list.end())
+        return static_cast<size_t>(it - list.begin());
+    list.push_back(key);
+    return list.size() - 1;
+}
+
 class Document {
   public:
     explicit Document(int resolution) : resolution_(resolution) {}
@@ -374,43 +388,31 @@ class Document {
     QByteArray& content() { return pages_.back().content; }
 
     QByteArray font(const std::shared_ptr<EmbeddedFont>& face) {
-        for (size_t i = 0; i < fonts_.size(); ++i)
-            if (fonts_[i] == face)
-                return "/F" + QByteArray::number(static_cast<qulonglong>(i + 1));
-        fonts_.push_back(face);
-        return "/F" + QByteArray::number(static_cast<qulonglong>(fonts_.size()));
+        return resourceName("/F", indexIn(fonts_, face));
     }
 
     QByteArray image(const QImage& image) {
         const qint64 key = image.cacheKey();
-        for (size_t i = 0; i < images_.size(); ++i)
-            if (images_[i].first == key)
-                return "/Im" + QByteArray::number(static_cast<qulonglong>(i + 1));
-        images_.emplace_back(key, imageData(image));
-        return "/Im" + QByteArray::number(static_cast<qulonglong>(images_.size()));
+        const auto known = std::find_if(images_.begin(), images_.end(),
+                                        [&](const auto& im) { return im.first == key; });
+        const auto i = static_cast<size_t>(known - images_.begin());
+        if (known == images_.end())
+            images_.emplace_back(key, imageData(image));
+        return resourceName("/Im", i);
     }
 
     // A graphics state with these opacities (0..255).
     QByteArray alpha(int fill, int stroke) {
-        const int key = fill * 256 + stroke;
-        for (size_t i = 0; i < alphas_.size(); ++i)
-            if (alphas_[i] == key)
-                return "/GS" + QByteArray::number(static_cast<qulonglong>(i + 1));
-        alphas_.push_back(key);
-        return "/GS" + QByteArray::number(static_cast<qulonglong>(alphas_.size()));
+        return resourceName("/GS", indexIn(alphas_, fill * 256 + stroke));
     }
 
     // A colored tiling pattern of a Qt brush style on the device pixel grid.
     QByteArray pattern(Qt::BrushStyle style, const QColor& color, QPointF origin) {
-        const Pattern p{style, color.rgb(), origin, static_cast<int>(pages_.size())};
-        for (size_t i = 0; i < patterns_.size(); ++i)
-            if (patterns_[i] == p)
-                return "/P" + QByteArray::number(static_cast<qulonglong>(i + 1));
-        patterns_.push_back(p);
-        return "/P" + QByteArray::number(static_cast<qulonglong>(patterns_.size()));
+        return resourceName("/P", indexIn(patterns_, Pattern{style, color.rgb(), origin,
+                                                             static_cast<int>(pages_.size())}));
     }
 
-    QByteArray finish(const QString& creator);
+    QByteArray finish();
 
   private:
     struct Page {
@@ -482,7 +484,7 @@ QByteArray ref(int n) {
     return QByteArray::number(n) + " 0 R";
 }
 
-QByteArray Document::finish(const QString& creator) {
+QByteArray Document::finish() {
     if (pages_.empty())
         startPage(QSizeF(210, 297));
     Writer w;
@@ -513,8 +515,7 @@ QByteArray Document::finish(const QString& creator) {
                                  f.descriptorEntries() + " /FontFile2 " + ref(program) + ">>");
         w.stream(program, {}, f.program());
         w.stream(toUnicode, {}, f.toUnicode());
-        fontDict +=
-            "/F" + QByteArray::number(static_cast<qulonglong>(i + 1)) + ' ' + ref(type0) + ' ';
+        fontDict += resourceName("/F", i) + ' ' + ref(type0) + ' ';
     }
     for (size_t i = 0; i < images_.size(); ++i) {
         const ImageData& im = *images_[i].second;
@@ -534,15 +535,13 @@ QByteArray Document::finish(const QString& creator) {
                      "true" +
                      mask,
                  im.rgb);
-        imageDict +=
-            "/Im" + QByteArray::number(static_cast<qulonglong>(i + 1)) + ' ' + ref(image) + ' ';
+        imageDict += resourceName("/Im", i) + ' ' + ref(image) + ' ';
     }
     for (size_t i = 0; i < alphas_.size(); ++i) {
         const int state = w.reserve();
         w.object(state, "<</Type /ExtGState /ca " + number((alphas_[i] / 256) / 255.0) + " /CA " +
                             number((alphas_[i] % 256) / 255.0) + ">>");
-        stateDict +=
-            "/GS" + QByteArray::number(static_cast<qulonglong>(i + 1)) + ' ' + ref(state) + ' ';
+        stateDict += resourceName("/GS", i) + ' ' + ref(state) + ' ';
     }
     for (size_t i = 0; i < patterns_.size(); ++i) {
         const Pattern& p = patterns_[i];
@@ -559,8 +558,7 @@ QByteArray Document::finish(const QString& creator) {
                  "/XStep 8 /YStep 8 /Resources <<>> /Matrix " +
                      matrix,
                  pdf::deflate(cell));
-        patternDict +=
-            "/P" + QByteArray::number(static_cast<qulonglong>(i + 1)) + ' ' + ref(pattern) + ' ';
+        patternDict += resourceName("/P", i) + ' ' + ref(pattern) + ' ';
     }
     w.object(resources, "<</ProcSet [/PDF /Text /ImageB /ImageC] /Font <<" + fontDict +
                             ">> /XObject <<" + imageDict + ">> /ExtGState <<" + stateDict +
@@ -579,8 +577,8 @@ QByteArray Document::finish(const QString& creator) {
     w.object(pageTree, "<</Type /Pages /Kids [" + kids + "] /Count " +
                            QByteArray::number(static_cast<qulonglong>(pages_.size())) + ">>");
     w.object(catalog, "<</Type /Catalog /Pages " + ref(pageTree) + ">>");
-    w.object(info, "<</Creator " + textString(creator) + " /Producer " + textString(creator) +
-                       " /CreationDate (D:" +
+    const QByteArray creator = textString(QStringLiteral("Pilvonex"));
+    w.object(info, "<</Creator " + creator + " /Producer " + creator + " /CreationDate (D:" +
                        QDateTime::currentDateTimeUtc().toString(u"yyyyMMddHHmmss").toLatin1() +
                        "Z)>>");
     return w.finish(catalog, info);
@@ -892,20 +890,20 @@ class Device : public QPaintDevice {
 
 } // namespace
 
-QByteArray pdfDocument(const Report& report, int resolution, const QString& creator) {
+QByteArray pdfDocument(const Report& report, int resolution) {
     Document doc(std::clamp(resolution, 72, 2400));
     Device device(doc);
     doc.startPage(report.pageSizeMm(0));
     QPainter painter;
     if (!painter.begin(&device))
-        return doc.finish(creator);
+        return doc.finish();
     for (int i = 0; i < report.pageCount(); ++i) {
         if (i > 0)
             doc.startPage(report.pageSizeMm(i));
         report.renderPage(i, painter, doc.resolution());
     }
     painter.end();
-    return doc.finish(creator);
+    return doc.finish();
 }
 
 } // namespace report

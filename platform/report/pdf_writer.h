@@ -1,6 +1,5 @@
 #pragma once
 #include <QByteArray>
-#include <QString>
 
 namespace report {
 
@@ -9,7 +8,6 @@ class Report;
 // The report's prepared pages as one PDF document, each page in its own width and height, drawn
 // by the same code as the screen and the printer. The fonts' glyphs are kept for the process,
 // so a document after the first one embeds them without building them again.
-QByteArray pdfDocument(const Report& report, int resolution = 600,
-                       const QString& creator = QStringLiteral("Pilvonex"));
+QByteArray pdfDocument(const Report& report, int resolution = 600);
 
 } // namespace report

@@ -14,7 +14,7 @@ using testsupport::turkishFormat;
 
 namespace {
 
-// Dataset "ds" with fields A = 10, B = 2.5, S = 'x', and a recording handler.
+// Dataset "ds" with fields A = 10, B = 2.5, S = 'x', T = 12:00, and a recording handler.
 class FakeNames : public NameSource {
   public:
     std::optional<Resolved> field(const QString& alias, const QString& name) override {
@@ -28,6 +28,8 @@ class FakeNames : public NameSource {
             return Resolved{QStringLiteral("x"), "x"};
         if (name == "Empty")
             return Resolved{QString(), ""};
+        if (name == "T")
+            return Resolved{QTime(12, 0), "12:00"};
         return Resolved{};
     }
     std::optional<QVariant> systemVariable(const QString& name) override {
@@ -84,6 +86,9 @@ TEST(Expressions, TextWithExpressions) {
         {"[DateToStr(EncodeDate(2024, 2, 29))] [FormatDateTime('yyyy-mm-dd', EncodeDate(2024, 2, "
          "29))]",
          "29.02.2024 2024-02-29"},
+        // a time value is that day's fraction wherever a date is taken
+        {"[TimeToStr(<ds.\"T\">)] [<ds.\"T\"> * 2] [FormatDateTime('hh:nn', <ds.\"T\">)]",
+         "12:00:00 1 12:00"},
         {"[EncodeDate(2024, 2, 30)]|[Chr(70000)]|[StrToInt('x')]|[Round(1e300)]", "|||"},
         {"[(1 + 2) * 3] [-2 + 5] [not True]", "9 3 False"},
         {"[Page#] / [<Page#> + 1]", "3 / 4"},
