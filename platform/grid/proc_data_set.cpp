@@ -137,7 +137,7 @@ QVariant ProcDataSet::value(int record, int field) const {
     if (!rows_)
         return {};
     return fields_[static_cast<size_t>(field)]->convert(
-        rows_->value(record, columnOfField_[static_cast<size_t>(field)]));
+        rows_->cell(record, columnOfField_[static_cast<size_t>(field)]));
 }
 
 void ProcDataSet::setCurrentRecord(int record) {

@@ -142,7 +142,7 @@ void RowStore::endRow() {
         fill_ = nullptr;
 }
 
-QVariant RowStore::value(int row, int column) const {
+QVariant RowStore::cell(int row, int column) const {
     if (row < 0 || row >= rows_ || column < 0 || column >= columns_)
         return {};
     const Block& b = blocks_[static_cast<size_t>(row >> kBlockShift)];

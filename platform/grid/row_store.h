@@ -27,7 +27,7 @@ class RowStore final : public db::RowSink {
     int columnCount() const { return columns_; }
     int rowCount() const { return rows_; }
     // The cell as the result held it: null, qlonglong, double, QString or the value itself.
-    QVariant value(int row, int column) const;
+    QVariant cell(int row, int column) const;
 
     void null(int column) override;
     void integer(int column, qint64 value) override;

@@ -47,7 +47,7 @@ class RowReading : public ::testing::Test {
         for (int r = 0; r < store.rowCount(); ++r)
             for (int c = 0; c < store.columnCount(); ++c) {
                 const QVariant& expected = whole.valueAt(r, c);
-                const QVariant got = store.value(r, c);
+                const QVariant got = store.cell(r, c);
                 ASSERT_EQ(got.typeId(), expected.typeId()) << r << "," << c;
                 ASSERT_EQ(got, expected) << r << "," << c;
                 // An empty text stays empty, not null.
@@ -136,11 +136,11 @@ TEST(RowStoreMemory, MemoryLeftByAFreedStoreStartsEmptyForTheNext) {
     next.text(1, "", 0);
     next.endRow();
     for (int c = 0; c < 2; ++c)
-        EXPECT_FALSE(next.value(0, c).isValid()) << c;
-    EXPECT_FALSE(next.value(1, 0).isValid());
-    EXPECT_EQ(next.value(1, 1).typeId(), QMetaType::QString);
-    EXPECT_FALSE(next.value(1, 1).toString().isNull());
-    EXPECT_FALSE(next.value(2, 0).isValid()); // no such row
+        EXPECT_FALSE(next.cell(0, c).isValid()) << c;
+    EXPECT_FALSE(next.cell(1, 0).isValid());
+    EXPECT_EQ(next.cell(1, 1).typeId(), QMetaType::QString);
+    EXPECT_FALSE(next.cell(1, 1).toString().isNull());
+    EXPECT_FALSE(next.cell(2, 0).isValid()); // no such row
 }
 
 } // namespace
