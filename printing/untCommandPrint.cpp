@@ -5,6 +5,7 @@
 #include "platform/db/stored_proc.h"
 #include "platform/os/ansi_codec.h"
 #include "platform/os/clock.h"
+#include "platform/os/file_read.h"
 #include "platform/os/numformat.h"
 #include "platform/os/paths.h"
 #include "platform/print/port.h"
@@ -13,11 +14,6 @@
 
 #include <QFile>
 #include <QStringDecoder>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -39,32 +35,23 @@ QString DecodeTemplate(const QByteArray& ABytes) {
 } // namespace
 
 QByteArray ReadLabelFile(const QString& AFileName) {
-    // Not blocking in the open: a pipe is refused below, not waited on.
-    const int fd =
-        ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        FileError(QStringLiteral("Barkod dosyası açılamadı: %1 (%2)")
-                      .arg(AFileName, QString::fromLocal8Bit(std::strerror(errno))));
-    QFile file;
-    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    using Problem = os::FileRead::Problem;
+    os::FileRead r = os::readRegularFile(AFileName, kMaxLabelFileSize);
+    switch (r.problem) {
+    case Problem::None:
+        break;
+    case Problem::OpenFailed:
+        FileError(QStringLiteral("Barkod dosyası açılamadı: %1 (%2)").arg(AFileName, r.errorText));
+    case Problem::NotRegular:
         FileError(QStringLiteral("Barkod dosyası bir dosya değil: %1").arg(AFileName));
-    QByteArray bytes;
-    if (st.st_size <= kMaxLabelFileSize) {
-        bytes = file.read(st.st_size + 1);
-        // Grown since: the rest, up to the bound.
-        if (bytes.size() > st.st_size && bytes.size() <= kMaxLabelFileSize)
-            bytes += file.read(kMaxLabelFileSize + 1 - bytes.size());
-    }
-    if (file.error() != QFileDevice::NoError)
-        FileError(
-            QStringLiteral("Barkod dosyası okunamadı: %1 (%2)").arg(AFileName, file.errorString()));
-    if (st.st_size > kMaxLabelFileSize || bytes.size() > kMaxLabelFileSize)
+    case Problem::ReadFailed:
+        FileError(QStringLiteral("Barkod dosyası okunamadı: %1 (%2)").arg(AFileName, r.errorText));
+    case Problem::TooBig:
         FileError(QStringLiteral("Barkod dosyası çok büyük (en çok %1 kB): %2")
                       .arg(kMaxLabelFileSize / 1024)
                       .arg(AFileName));
-    return bytes;
+    }
+    return std::move(r.bytes);
 }
 
 QStringList ReadTemplateLines(const QString& AFileName) {

@@ -1,11 +1,11 @@
 #include "platform/report/engine.h"
 
 #include "platform/os/clock.h"
+#include "platform/os/file_read.h"
 #include "platform/report/expression.h"
 #include "platform/report/picture_data.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -534,9 +534,8 @@ class Engine : public NameSource {
                 path = expandText(path, ExpandOptions{}, evaluator_);
             if (QDir::isRelativePath(path))
                 path = QFileInfo(t_.fileName).dir().filePath(path);
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && file.size() < 64 * 1024 * 1024)
-                return imageFromBytes(file.readAll());
+            if (const os::FileRead r = os::readRegularFile(path, 64 * 1024 * 1024 - 1); r.ok())
+                return imageFromBytes(r.bytes);
         }
         return {};
     }

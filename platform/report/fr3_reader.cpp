@@ -1,13 +1,14 @@
 #include "platform/report/fr3_reader.h"
 
+#include "platform/os/file_read.h"
 #include "platform/report/fr3_xml.h"
 #include "platform/report/picture_data.h"
 #include "platform/report/report_error.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <list>
 #include <mutex>
@@ -722,6 +723,33 @@ void dropDeltas(XmlNode& node) {
             c.end());
 }
 
+// The bytes of a template file, or nothing with the reason in `problem`.
+std::optional<QByteArray> readTemplateBytes(const QString& path, QString* problem = nullptr) {
+    using Problem = os::FileRead::Problem;
+    os::FileRead r = os::readRegularFile(path, kMaxFileSize);
+    if (r.ok())
+        return std::move(r.bytes);
+    if (problem) {
+        switch (r.problem) {
+        case Problem::OpenFailed:
+            *problem = r.error == EACCES ? QStringLiteral("dosyayı okuma izni yok")
+                                         : QStringLiteral("dosya açılamadı");
+            break;
+        case Problem::NotRegular:
+            *problem = QStringLiteral("normal bir dosya değil");
+            break;
+        case Problem::TooBig:
+            *problem = QStringLiteral("dosya çok büyük");
+            break;
+        case Problem::None:
+        case Problem::ReadFailed:
+            *problem = QStringLiteral("dosya okunamadı");
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth, bool& otherFiles);
 
 XmlNode resolveInherited(XmlNode root, const QString& fileName, int depth, bool& otherFiles) {
@@ -730,13 +758,13 @@ XmlNode resolveInherited(XmlNode root, const QString& fileName, int depth, bool&
         const QString path = QDir::isAbsolutePath(parentName)
                                  ? parentName
                                  : QFileInfo(fileName).dir().filePath(parentName);
-        QFile file(path);
         otherFiles = true;
-        if (QFileInfo(path) != QFileInfo(fileName) && file.open(QIODevice::ReadOnly) &&
-            file.size() <= kMaxFileSize) {
-            XmlNode parent = loadTree(file.readAll(), path, depth + 1, otherFiles);
-            applyDelta(parent, root);
-            return parent;
+        if (QFileInfo(path) != QFileInfo(fileName)) {
+            if (const auto bytes = readTemplateBytes(path)) {
+                XmlNode parent = loadTree(*bytes, path, depth + 1, otherFiles);
+                applyDelta(parent, root);
+                return parent;
+            }
         }
     }
     dropDeltas(root);
@@ -815,18 +843,11 @@ std::shared_ptr<const Template> readTemplate(const QByteArray& bytes, const QStr
 }
 
 std::shared_ptr<const Template> readTemplateFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw ReportError(path, file.error() == QFileDevice::PermissionsError
-                                    ? QStringLiteral("dosyayı okuma izni yok")
-                                    : QStringLiteral("dosya açılamadı"));
-    }
-    if (file.size() > kMaxFileSize)
-        throw ReportError(path, QStringLiteral("dosya çok büyük"));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ReportError(path, QStringLiteral("dosya okunamadı"));
-    return readTemplate(bytes, path);
+    QString problem;
+    const auto bytes = readTemplateBytes(path, &problem);
+    if (!bytes)
+        throw ReportError(path, problem);
+    return readTemplate(*bytes, path);
 }
 
 // ---- model helpers ------------------------------------------------------------------------

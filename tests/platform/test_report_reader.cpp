@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace report;
 using testsupport::corpusDir;
@@ -285,6 +286,32 @@ TEST(Fr3Reader, FileErrorsInTurkish) {
         ADD_FAILURE() << "no error";
     } catch (const ReportError& e) {
         EXPECT_EQ(e.message(), dir.filePath("absent.fr3") + ": dosya açılamadı");
+    }
+}
+
+// A pipe or a device named as a template or as its parent is refused, not waited on or read
+// without end.
+TEST(Fr3Reader, PipesAndDevicesAreNoTemplates) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.fr3");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero")}) {
+        try {
+            readTemplateFile(path);
+            ADD_FAILURE() << "no error for " << path.toStdString();
+        } catch (const ReportError& e) {
+            EXPECT_EQ(e.message(), path + ": normal bir dosya değil");
+        }
+    }
+    for (const QString& parent : {pipe, QStringLiteral("/dev/zero")}) {
+        QFile child(dir.filePath("Child.fr3"));
+        ASSERT_TRUE(child.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        child.write("<inherited ParentReport=\"" + parent.toUtf8() +
+                    "\"><TfrxReportPage Name=\"Own\"/></inherited>");
+        child.close();
+        const auto t = readTemplateFile(child.fileName());
+        ASSERT_EQ(t->pages.size(), 1u);
+        EXPECT_EQ(t->pages[0].name, "Own");
     }
 }
 

@@ -2,11 +2,13 @@
 #include "report_test_support.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace report;
 using testsupport::corpusDir;
@@ -141,6 +143,27 @@ TEST(ReportRender, InvalidCodeDrawsNothingForThatObjectOnly) {
         EXPECT_FALSE(inkBox(img, toImage({0, 0, 189, 36})).isEmpty()) << "article name";
         EXPECT_FALSE(inkBox(img, toImage({0, 40, 189, 27})).isEmpty()) << "price";
         EXPECT_TRUE(inkBox(img, toImage({0, 69, 189, 42})).isEmpty()) << "barcode area";
+    }
+}
+
+// A picture's linked file is read only when it is a regular file: a pipe or a device draws
+// nothing, and the label is not held up.
+TEST(ReportRender, PictureFileLinkReadsOnlyRegularFiles) {
+    QTemporaryDir dir;
+    QImage black(20, 20, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    const QString png = dir.filePath("logo.png");
+    ASSERT_TRUE(black.save(png));
+    const QString pipe = dir.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& link : {png, pipe, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(link.toStdString());
+        const auto l = fromObjects(QStringLiteral(R"(<TfrxPictureView Name="Pic" Left="0" )"
+                                                  R"(Top="0" Width="50" Height="50" )"
+                                                  R"(FileLink="%1"/>)")
+                                       .arg(link));
+        ASSERT_EQ(l->report.pageCount(), 1);
+        EXPECT_EQ(inkBox(l->report.renderToImage(0, kDpi)).isEmpty(), link != png);
     }
 }
 
