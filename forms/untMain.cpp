@@ -69,20 +69,20 @@ TID* TfrmMain::LabelTypeObject(int AIndex) const {
 }
 
 void TfrmMain::FormCreate(QObject* /*Sender*/) {
-    // 1. position
+    // Position
     move(0, 0);
 
-    // 2-3. printers and the stored choice
+    // Printers and the stored choice
     loadStoredPrinterChoice(ui->cbxPrinter);
 
-    // 4. first page
+    // First page
     ui->pgMain->setCurrentIndex(0);
 
-    // 5. caption
+    // Caption
     setWindowTitle(windowTitle() + QStringLiteral(" [") + (Depo ? Depo->DepoCode() : QString()) +
                    QStringLiteral("]"));
 
-    // 6-7. label types
+    // Label types
     db::StoredProc& sp = dmdPrj->spDo;
     sp.close();
     sp.setProcedureName(QStringLiteral("SP_STOK_BARKOD_ETIKET_LIST;1"));

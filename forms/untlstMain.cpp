@@ -154,14 +154,14 @@ void TfrmlstMain::Create(bool AMultiSelect, const QString& AIndexFieldName,
     pBar->setVisible(AMultiSelect);
     IndexFieldName = AIndexFieldName;
 
-    // 5. From here on a field's display width is a pixel width.
+    // From here on a field's display width is a pixel width.
     for (int i = 0; i < grdListDBTableView1->columnCount(); ++i) {
         grid::Column* c = grdListDBTableView1->column(i);
         if (grid::DataField* f = spList.findField(c->fieldName()))
             f->displayWidth = c->width();
     }
 
-    // 6-8. The sub-list table: the list's fields, an auto-increment one as a plain integer.
+    // The sub-list table: the list's fields, an auto-increment one as a plain integer.
     csSubList.close();
     csSubList.clearFieldDefs();
     for (int i = 0; i < spList.fieldCount(); ++i) {
@@ -192,7 +192,7 @@ void TfrmlstMain::Create(bool AMultiSelect, const QString& AIndexFieldName,
         c->setVisible(s.visible);
     }
 
-    // 11. Sub-list columns first, then the list's: the field's width, or its Tag when set.
+    // Sub-list columns first, then the list's: the field's width, or its Tag when set.
     const auto applyWidths = [](grid::DataGridView* AView, grid::DataSet& ADataSet) {
         for (int i = 0; i < AView->columnCount(); ++i) {
             grid::Column* c = AView->column(i);
@@ -263,7 +263,7 @@ void TfrmlstMain::FormCreate(QObject* /*Sender*/) {
     spList.setCommandTimeout(60000);
     spList.refreshParameters();
 
-    // 4. One box per visible column with a parameter, packed from the left.
+    // One box per visible column with a parameter, packed from the left.
     int left = 0;
     QWidget* previous = nullptr;
     for (int i = 0; i < grdListDBTableView1->columnCount(); ++i) {
@@ -294,7 +294,7 @@ void TfrmlstMain::FormCreate(QObject* /*Sender*/) {
     OpenList(false);
     sBar->setPanelText(0, QStringLiteral("Lütfen Arama Yapınız"));
 
-    // 7. A preset box searches at once, as Enter in it would.
+    // A preset box searches at once, as Enter in it would.
     if (!SetFieldName.isEmpty()) {
         if (QLineEdit* box = FindSearchBox(SetFieldName)) {
             int key = Qt::Key_Return;

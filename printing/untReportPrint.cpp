@@ -59,11 +59,11 @@ void PrintReportLabel(const QString& AFileName, db::StoredProc& ARow, db::Stored
     AMsg.clear();
     const RowsCloser closer{ARow, APromo};
 
-    // 1. discount texts of this label
+    // Discount texts of this label
     IndirimliFiyat = FormatAmount(APromo.fieldByName(u"INDIRIMLIFIYAT").asFloat());
     IndirimTutari = FormatAmount(APromo.fieldByName(u"INDIRIMTUTARI").asFloat());
 
-    // 2-5. report, handler and the article row as "dsBarkod"
+    // Report, handler and the article row as "dsBarkod"
     auto frxReport = std::make_unique<report::Report>();
     auto fr = std::make_unique<TFr>();
     frxReport->setOnGetValue([h = fr.get()](const QString& name, QVariant& value) {
@@ -74,13 +74,13 @@ void PrintReportLabel(const QString& AFileName, db::StoredProc& ARow, db::Stored
     frxReport->clear();
     frxReport->addRecordSource(adapter.get());
 
-    // 6. template
+    // Template
     if (QFileInfo(AFileName).isFile())
         frxReport->loadFromFile(AFileName);
     else
         widgets::showPlainMessage(AFileName + QStringLiteral(" Bulunamadı."));
 
-    // 7. printer
+    // Printer
     const QStringList printers = print::installedPrinterNames();
     if (!printers.isEmpty()) {
         try {
@@ -100,13 +100,13 @@ void PrintReportLabel(const QString& AFileName, db::StoredProc& ARow, db::Stored
         }
     }
 
-    // 8-10. prepare and print without dialog or progress
+    // Prepare and print without dialog or progress
     frxReport->prepare();
     frxReport->printOptions().showDialog = false;
     frxReport->printOptions().showProgress = false;
     frxReport->print();
 
-    // 11. release in order; the rows are closed on the way out
+    // Release in order; the rows are closed on the way out
     fr.reset();
     adapter.reset();
     frxReport.reset();

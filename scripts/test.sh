@@ -8,11 +8,15 @@ bash scripts/deps.sh
 JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-# Formatting: every C++ source as .clang-format says.
-find app bench core db forms fuzz platform printing tests -name '*.cpp' -o -name '*.h' |
-    xargs clang-format --dry-run -Werror
+# Formatting: every C++ source of the repository as .clang-format says (outside a Git
+# checkout: every one under the source folder but the build folders).
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z -- '*.cpp' '*.h'
+else
+    find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
+fi | xargs -0 clang-format --dry-run -Werror
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPILVONEX_TESTS=ON -DPILVONEX_BENCH=ON
 cmake --build build -j"$JOBS"
 bash scripts/with_postgres.sh build ctest --test-dir build -j"$JOBS" --output-on-failure
 
