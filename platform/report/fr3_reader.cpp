@@ -25,6 +25,10 @@ constexpr double kMaxSize = kMaxPaper * kPxPerMm;
 constexpr int kMaxRowCount = 10000;
 constexpr int kMaxParentDepth = 4;
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+// A label holds tens of objects, a crowded one a few hundred. A template of more elements than
+// this, its parents' counted in, is refused as soon as the parser reaches the one too many:
+// each object costs time and memory on every label.
+constexpr qsizetype kMaxObjects = 10000;
 
 // A size beyond the limits; readTemplate names the file.
 struct LimitExceeded {
@@ -750,18 +754,58 @@ std::optional<QByteArray> readTemplateBytes(const QString& path, QString* proble
     return std::nullopt;
 }
 
-XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth, bool& otherFiles);
+// The files one template is read from: the template, then each parent it is inherited from.
+struct Lineage {
+    QStringList paths;       // the template's own name first
+    bool otherFiles = false; // a parent is named, found or not
+    qsizetype elementsLeft = kMaxObjects;
+};
 
-XmlNode resolveInherited(XmlNode root, const QString& fileName, int depth, bool& otherFiles) {
+// The file a path names, whether it exists or not.
+QString fileIdentity(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// A file of the lineage as an error names it: beside the template by its name alone.
+QString shownName(const QString& path, const Lineage& lineage) {
+    const QFileInfo info(path);
+    const QFileInfo top(lineage.paths.front());
+    return QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(top.absolutePath())
+               ? info.fileName()
+               : QDir::cleanPath(info.absoluteFilePath());
+}
+
+// "A.fr3 → B.fr3 → ..." for the files of the lineage, then `last` when given.
+QString lineageText(const Lineage& lineage, const QString& last = {}) {
+    QStringList names;
+    for (const QString& path : lineage.paths)
+        names << shownName(path, lineage);
+    if (!last.isEmpty())
+        names << shownName(last, lineage);
+    return names.join(QStringLiteral(" → "));
+}
+
+XmlNode loadTree(const QByteArray& bytes, const QString& fileName, Lineage& lineage);
+
+XmlNode resolveInherited(XmlNode root, const QString& fileName, Lineage& lineage) {
     const QString parentName = string(root, u"ParentReport");
-    if (depth < kMaxParentDepth && !parentName.isEmpty()) {
+    if (!parentName.isEmpty()) {
         const QString path = QDir::isAbsolutePath(parentName)
                                  ? parentName
                                  : QFileInfo(fileName).dir().filePath(parentName);
-        otherFiles = true;
-        if (QFileInfo(path) != QFileInfo(fileName)) {
+        lineage.otherFiles = true;
+        const QString id = fileIdentity(path);
+        for (const QString& earlier : lineage.paths)
+            if (fileIdentity(earlier) == id)
+                throw ReportError(lineage.paths.front(),
+                                  QStringLiteral("ParentReport zinciri kendi üzerine dönüyor: %1")
+                                      .arg(lineageText(lineage, earlier)));
+        if (lineage.paths.size() <= kMaxParentDepth) {
             if (const auto bytes = readTemplateBytes(path)) {
-                XmlNode parent = loadTree(*bytes, path, depth + 1, otherFiles);
+                lineage.paths << path;
+                XmlNode parent = loadTree(*bytes, path, lineage);
                 applyDelta(parent, root);
                 return parent;
             }
@@ -772,10 +816,24 @@ XmlNode resolveInherited(XmlNode root, const QString& fileName, int depth, bool&
     return root;
 }
 
-XmlNode loadTree(const QByteArray& bytes, const QString& fileName, int depth, bool& otherFiles) {
-    XmlNode root = detail::parseXml(detail::decodeTemplateText(bytes, fileName), fileName);
+XmlNode loadTree(const QByteArray& bytes, const QString& fileName, Lineage& lineage) {
+    const QString text = detail::decodeTemplateText(bytes, fileName);
+    XmlNode root;
+    try {
+        root = detail::parseXml(text, fileName, lineage.elementsLeft);
+    } catch (const detail::TooManyElements& e) {
+        if (lineage.paths.size() == 1)
+            throw ReportError(fileName, QStringLiteral("%1: şablonda %2'den fazla nesne var")
+                                            .arg(detail::positionText(e.line, e.column))
+                                            .arg(kMaxObjects));
+        throw ReportError(lineage.paths.front(),
+                          QStringLiteral("şablonda, üst şablonlarıyla birlikte, %1'den fazla "
+                                         "nesne var: %2")
+                              .arg(kMaxObjects)
+                              .arg(lineageText(lineage)));
+    }
     if (root.name == QLatin1String("inherited"))
-        return resolveInherited(std::move(root), fileName, depth, otherFiles);
+        return resolveInherited(std::move(root), fileName, lineage);
     if (root.name != QLatin1String("TfrxReport"))
         throw ReportError(fileName,
                           QStringLiteral("%1: rapor şablonu değil, beklenmeyen öğe <%2>")
@@ -825,8 +883,8 @@ TemplateCache& templateCache() {
 std::shared_ptr<const Template> readTemplate(const QByteArray& bytes, const QString& fileName) {
     if (auto known = templateCache().find(fileName, bytes))
         return known;
-    bool otherFiles = false;
-    const XmlNode root = loadTree(bytes, fileName, 0, otherFiles);
+    Lineage lineage{{fileName}};
+    const XmlNode root = loadTree(bytes, fileName, lineage);
     auto t = std::make_shared<Template>();
     t->fileName = fileName;
     try {
@@ -837,7 +895,7 @@ std::shared_ptr<const Template> readTemplate(const QByteArray& bytes, const QStr
     if (t->pages.empty())
         throw ReportError(fileName, QStringLiteral("şablonda rapor sayfası yok"));
     // An inherited template also depends on its parent's file.
-    if (!otherFiles)
+    if (!lineage.otherFiles)
         templateCache().add(fileName, bytes, t);
     return t;
 }

@@ -274,7 +274,7 @@ QString decodeTemplateText(const QByteArray& bytes, const QString& fileName) {
                           .arg(positionText(1, 1), QString::fromLatin1(declared)));
 }
 
-XmlNode parseXml(const QString& text, const QString& fileName) {
+XmlNode parseXml(const QString& text, const QString& fileName, qsizetype& elementsLeft) {
     QXmlStreamReader xml(text);
     std::vector<XmlNode> stack;
     XmlNode root;
@@ -286,6 +286,9 @@ XmlNode parseXml(const QString& text, const QString& fileName) {
                 throw ReportError(fileName,
                                   QStringLiteral("%1: öğeler çok derin iç içe")
                                       .arg(positionText(xml.lineNumber(), xml.columnNumber())));
+            if (elementsLeft <= 0)
+                throw TooManyElements{xml.lineNumber(), xml.columnNumber()};
+            --elementsLeft;
             XmlNode node;
             node.name = xml.name().toString();
             node.line = xml.lineNumber();

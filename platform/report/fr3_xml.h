@@ -24,10 +24,17 @@ struct XmlNode {
 // Throws ReportError naming fileName for an unknown encoding or bytes it cannot hold.
 QString decodeTemplateText(const QByteArray& bytes, const QString& fileName);
 
+// Thrown by parseXml at the first element beyond its allowance.
+struct TooManyElements {
+    qint64 line = 0;
+    qint64 column = 0;
+};
+
 // Parses up to the end tag of the root element; text after it is ignored.
 // Throws ReportError naming fileName, with the line and column, when the XML is not well
-// formed.
-XmlNode parseXml(const QString& text, const QString& fileName);
+// formed. Each element read takes one from elementsLeft; an element beyond it throws
+// TooManyElements at once, so that the rest of the text is never built into a tree.
+XmlNode parseXml(const QString& text, const QString& fileName, qsizetype& elementsLeft);
 
 // "satır L, sütun C"
 QString positionText(qint64 line, qint64 column);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace report;
 using testsupport::corpusDir;
@@ -524,6 +525,115 @@ TEST(Fr3Reader, InheritedReportAppliesItsChangesToTheParentBesideIt) {
     EXPECT_EQ(static_cast<const MemoView&>(*views[2]).text, "added");
     ASSERT_EQ(t->variables.size(), 2u);
     EXPECT_EQ(t->pages[1].name, "Page2");
+}
+
+// A parent chain that comes back to a file already in it is a damaged template, whatever
+// name leads back; files of the same name in other folders are no loop.
+TEST(Fr3Reader, ParentReportLoopsAreRefusedNamingTheChain) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const auto child = [](const QString& parent) {
+        return (R"(<inherited ParentReport=")" + parent +
+                R"("><inherited Name="Page1">)"
+                R"(<inherited Name="M" Text="child"/></inherited>)"
+                R"(<TfrxReportPage Name="Own"/></inherited>)")
+            .toUtf8();
+    };
+    write("Self.fr3", child("Self.fr3"));
+    write("A.fr3", child("B.fr3"));
+    write("B.fr3", child("A.fr3"));
+    write("Dot.fr3", child("sub/../Dot.fr3"));
+    ASSERT_EQ(::symlink("Link.fr3", QFile::encodeName(dir.filePath("Linked.fr3")).constData()), 0);
+    write("Link.fr3", child("Linked.fr3"));
+    const struct {
+        const char* file;
+        const char* chain;
+    } loops[] = {
+        {"Self.fr3", "Self.fr3 → Self.fr3"}, {"A.fr3", "A.fr3 → B.fr3 → A.fr3"},
+        {"B.fr3", "B.fr3 → A.fr3 → B.fr3"},  {"Dot.fr3", "Dot.fr3 → Dot.fr3"},
+        {"Link.fr3", "Link.fr3 → Link.fr3"},
+    };
+    for (const auto& row : loops) {
+        SCOPED_TRACE(row.file);
+        const QString path = dir.filePath(row.file);
+        try {
+            readTemplateFile(path);
+            ADD_FAILURE() << "no error";
+        } catch (const ReportError& e) {
+            EXPECT_EQ(e.message(), path + ": ParentReport zinciri kendi üzerine dönüyor: " +
+                                       QString::fromUtf8(row.chain));
+        }
+        Report r;
+        EXPECT_THROW(r.loadFromFile(path), ReportError);
+        r.prepare();
+        EXPECT_EQ(r.pageCount(), 0);
+    }
+
+    // Three files, two of them named A.fr3, each changing the memo of the one below.
+    write("Chain.fr3", child("base/A.fr3"));
+    write("base/A.fr3", child("Base.fr3").replace("child", "middle"));
+    write("base/Base.fr3", R"(<TfrxReport><TfrxReportPage Name="Page1">
+<TfrxMemoView Name="M" Text="base"/><TfrxMemoView Name="N" Text="kept"/></TfrxReportPage>
+</TfrxReport>)");
+    const auto t = readTemplateFile(dir.filePath("Chain.fr3"));
+    ASSERT_EQ(t->pages.size(), 2u);
+    ASSERT_EQ(t->pages[0].views.size(), 2u);
+    EXPECT_EQ(static_cast<const MemoView&>(*t->pages[0].views[0]).text, "child");
+    EXPECT_EQ(static_cast<const MemoView&>(*t->pages[0].views[1]).text, "kept");
+}
+
+// Every element counts, its parents' too; the first one too many ends the reading, so that
+// whatever follows it is never parsed.
+TEST(Fr3Reader, TemplatesOfMoreObjectsThanAnyLabelAreRefused) {
+    constexpr int kLimit = 10000;
+    const auto memos = [](int count) {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("<TfrxMemoView Name=\"M%1\" Left=\"%2\" Width=\"40\" "
+                                   "Height=\"12\" Text=\"[dsBarkod.&quot;STOKADI&quot;]\"/>\n")
+                        .arg(i)
+                        .arg(i % 150);
+        return text;
+    };
+    // The report, the page and the band are three of the elements.
+    for (const int count : {300, kLimit - 3}) {
+        const auto t = readObjects(memos(count));
+        EXPECT_EQ(t->pages[0].bands[0].views.size(), static_cast<size_t>(count));
+    }
+    const QByteArray over = labelTemplate(memos(kLimit - 2) + "<TfrxMemoView Text=\"unclosed");
+    try {
+        readTemplate(over, "crowded.fr3");
+        ADD_FAILURE() << "no error";
+    } catch (const ReportError& e) {
+        // At the last whole memo, not at the broken one after it.
+        EXPECT_EQ(e.message().toStdString(),
+                  QString::fromUtf8("crowded.fr3: satır 10002, sütun 99: şablonda "
+                                    "10000'den fazla nesne var")
+                      .toStdString());
+    }
+
+    // Each file alone is well below the limit; together they are above it.
+    QTemporaryDir dir;
+    QFile base(dir.filePath("Base.fr3"));
+    ASSERT_TRUE(base.open(QIODevice::WriteOnly));
+    base.write(labelTemplate(memos(kLimit / 2)));
+    base.close();
+    const QByteArray child = "<inherited ParentReport=\"Base.fr3\"><TfrxReportPage Name=\"P2\">" +
+                             memos(kLimit / 2).toUtf8() + "</TfrxReportPage></inherited>";
+    try {
+        readTemplate(child, dir.filePath("Child.fr3"));
+        ADD_FAILURE() << "no error";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(e.message(), dir.filePath("Child.fr3") +
+                                   QString::fromUtf8(": şablonda, üst şablonlarıyla birlikte, "
+                                                     "10000'den fazla nesne var: Child.fr3 → "
+                                                     "Base.fr3"));
+    }
 }
 
 TEST(Fr3Reader, CorpusFilesOfSeveralGenerations) {
