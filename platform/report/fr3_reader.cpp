@@ -1,6 +1,7 @@
 #include "platform/report/fr3_reader.h"
 
 #include "platform/os/file_read.h"
+#include "platform/report/fr3_inherited.h"
 #include "platform/report/fr3_xml.h"
 #include "platform/report/picture_data.h"
 #include "platform/report/report_error.h"
@@ -17,18 +18,14 @@
 namespace report {
 namespace {
 
+using detail::dataSetAlias;
+using detail::string;
 using detail::XmlNode;
 
 // No printer takes paper, or prints an object, beyond 5 metres; such a template is refused.
 constexpr double kMaxPaper = 5000; // mm
 constexpr double kMaxSize = kMaxPaper * kPxPerMm;
 constexpr int kMaxRowCount = 10000;
-constexpr int kMaxParentDepth = 4;
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
-// A label holds tens of objects, a crowded one a few hundred. A template of more elements than
-// this, its parents' counted in, is refused as soon as the parser reaches the one too many:
-// each object costs time and memory on every label.
-constexpr qsizetype kMaxObjects = 10000;
 
 // A size beyond the limits; readTemplate names the file.
 struct LimitExceeded {
@@ -110,11 +107,6 @@ bool boolean(const XmlNode& n, QStringView key, bool def) {
     if (s->compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         return false;
     return def;
-}
-
-QString string(const XmlNode& n, QStringView key) {
-    const QString* s = n.attribute(key);
-    return s ? *s : QString();
 }
 
 QString normalizeLineBreaks(QString s) {
@@ -274,11 +266,6 @@ Fill readFill(const XmlNode& n) {
         }
     }
     return f;
-}
-
-QString dataSetAlias(const XmlNode& n) {
-    QString alias = string(n, u"DataSetName");
-    return alias.isEmpty() ? string(n, u"DataSet") : alias;
 }
 
 void readCommon(const XmlNode& n, View& v, const Font& parentFont) {
@@ -661,186 +648,6 @@ class Builder {
     QStringList subreportPages_;
 };
 
-// ---- inherited reports --------------------------------------------------------------------
-
-XmlNode* findByName(XmlNode& scope, const QString& name, int depth) {
-    for (auto& c : scope.children)
-        if (const QString* n = c.attribute(u"Name"); n && *n == name)
-            return &c;
-    if (depth > 0)
-        for (auto& c : scope.children)
-            if (XmlNode* found = findByName(c, name, depth - 1))
-                return found;
-    return nullptr;
-}
-
-QString itemKey(const XmlNode& item) {
-    const QString name = string(item, u"Name");
-    return name.isEmpty() ? dataSetAlias(item) : name;
-}
-
-// Applies the changes an inherited report stores over its parent's elements.
-void applyDelta(XmlNode& target, const XmlNode& delta) {
-    for (const auto& [k, v] : delta.attributes)
-        if (k != QLatin1String("Name") && k != QLatin1String("ParentReport"))
-            target.setAttribute(k, v);
-    for (const auto& child : delta.children) {
-        if (child.name == QLatin1String("inherited")) {
-            if (XmlNode* t = findByName(target, string(child, u"Name"), 8))
-                applyDelta(*t, child);
-            continue;
-        }
-        auto same =
-            std::find_if(target.children.begin(), target.children.end(), [&](const XmlNode& c) {
-                if (c.name != child.name)
-                    return false;
-                const QString* a = c.attribute(u"Name");
-                const QString* b = child.attribute(u"Name");
-                return (!a && !b) || (a && b && *a == *b);
-            });
-        const bool list = child.name == QLatin1String("Datasets") ||
-                          child.name == QLatin1String("Variables") ||
-                          child.name == QLatin1String("Styles");
-        if (same != target.children.end() && list) {
-            for (const auto& item : child.children) {
-                if (item.attribute(u"InheritedName"))
-                    continue;
-                const bool present = std::any_of(
-                    same->children.begin(), same->children.end(),
-                    [&](const XmlNode& existing) { return itemKey(existing) == itemKey(item); });
-                if (!present)
-                    same->children.push_back(item);
-            }
-        } else if (same != target.children.end()) {
-            *same = child;
-        } else {
-            target.children.push_back(child);
-        }
-    }
-}
-
-// Drops deltas whose parent element is unknown.
-void dropDeltas(XmlNode& node) {
-    auto& c = node.children;
-    c.erase(std::remove_if(c.begin(), c.end(),
-                           [](const XmlNode& x) { return x.name == QLatin1String("inherited"); }),
-            c.end());
-}
-
-// The bytes of a template file, or nothing with the reason in `problem`.
-std::optional<QByteArray> readTemplateBytes(const QString& path, QString* problem = nullptr) {
-    using Problem = os::FileRead::Problem;
-    os::FileRead r = os::readRegularFile(path, kMaxFileSize);
-    if (r.ok())
-        return std::move(r.bytes);
-    if (problem) {
-        switch (r.problem) {
-        case Problem::OpenFailed:
-            *problem = r.error == EACCES ? QStringLiteral("dosyayı okuma izni yok")
-                                         : QStringLiteral("dosya açılamadı");
-            break;
-        case Problem::NotRegular:
-            *problem = QStringLiteral("normal bir dosya değil");
-            break;
-        case Problem::TooBig:
-            *problem = QStringLiteral("dosya çok büyük");
-            break;
-        case Problem::None:
-        case Problem::ReadFailed:
-            *problem = QStringLiteral("dosya okunamadı");
-            break;
-        }
-    }
-    return std::nullopt;
-}
-
-// The files one template is read from: the template, then each parent it is inherited from.
-struct Lineage {
-    QStringList paths;       // the template's own name first
-    bool otherFiles = false; // a parent is named, found or not
-    qsizetype elementsLeft = kMaxObjects;
-};
-
-// The file a path names, whether it exists or not.
-QString fileIdentity(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-// A file of the lineage as an error names it: beside the template by its name alone.
-QString shownName(const QString& path, const Lineage& lineage) {
-    const QFileInfo info(path);
-    const QFileInfo top(lineage.paths.front());
-    return QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(top.absolutePath())
-               ? info.fileName()
-               : QDir::cleanPath(info.absoluteFilePath());
-}
-
-// "A.fr3 → B.fr3 → ..." for the files of the lineage, then `last` when given.
-QString lineageText(const Lineage& lineage, const QString& last = {}) {
-    QStringList names;
-    for (const QString& path : lineage.paths)
-        names << shownName(path, lineage);
-    if (!last.isEmpty())
-        names << shownName(last, lineage);
-    return names.join(QStringLiteral(" → "));
-}
-
-XmlNode loadTree(const QByteArray& bytes, const QString& fileName, Lineage& lineage);
-
-XmlNode resolveInherited(XmlNode root, const QString& fileName, Lineage& lineage) {
-    const QString parentName = string(root, u"ParentReport");
-    if (!parentName.isEmpty()) {
-        const QString path = QDir::isAbsolutePath(parentName)
-                                 ? parentName
-                                 : QFileInfo(fileName).dir().filePath(parentName);
-        lineage.otherFiles = true;
-        const QString id = fileIdentity(path);
-        for (const QString& earlier : lineage.paths)
-            if (fileIdentity(earlier) == id)
-                throw ReportError(lineage.paths.front(),
-                                  QStringLiteral("ParentReport zinciri kendi üzerine dönüyor: %1")
-                                      .arg(lineageText(lineage, earlier)));
-        if (lineage.paths.size() <= kMaxParentDepth) {
-            if (const auto bytes = readTemplateBytes(path)) {
-                lineage.paths << path;
-                XmlNode parent = loadTree(*bytes, path, lineage);
-                applyDelta(parent, root);
-                return parent;
-            }
-        }
-    }
-    dropDeltas(root);
-    root.name = QStringLiteral("TfrxReport");
-    return root;
-}
-
-XmlNode loadTree(const QByteArray& bytes, const QString& fileName, Lineage& lineage) {
-    const QString text = detail::decodeTemplateText(bytes, fileName);
-    XmlNode root;
-    try {
-        root = detail::parseXml(text, fileName, lineage.elementsLeft);
-    } catch (const detail::TooManyElements& e) {
-        if (lineage.paths.size() == 1)
-            throw ReportError(fileName, QStringLiteral("%1: şablonda %2'den fazla nesne var")
-                                            .arg(detail::positionText(e.line, e.column))
-                                            .arg(kMaxObjects));
-        throw ReportError(lineage.paths.front(),
-                          QStringLiteral("şablonda, üst şablonlarıyla birlikte, %1'den fazla "
-                                         "nesne var: %2")
-                              .arg(kMaxObjects)
-                              .arg(lineageText(lineage)));
-    }
-    if (root.name == QLatin1String("inherited"))
-        return resolveInherited(std::move(root), fileName, lineage);
-    if (root.name != QLatin1String("TfrxReport"))
-        throw ReportError(fileName,
-                          QStringLiteral("%1: rapor şablonu değil, beklenmeyen öğe <%2>")
-                              .arg(detail::positionText(root.line, root.column), root.name));
-    return root;
-}
-
 // Templates read lately, by file name and bytes: a label printer reads the same file for every
 // label, and the same bytes give the same template.
 class TemplateCache {
@@ -883,8 +690,8 @@ TemplateCache& templateCache() {
 std::shared_ptr<const Template> readTemplate(const QByteArray& bytes, const QString& fileName) {
     if (auto known = templateCache().find(fileName, bytes))
         return known;
-    Lineage lineage{{fileName}};
-    const XmlNode root = loadTree(bytes, fileName, lineage);
+    bool otherFiles = false;
+    const XmlNode root = detail::loadTemplateTree(bytes, fileName, otherFiles);
     auto t = std::make_shared<Template>();
     t->fileName = fileName;
     try {
@@ -895,52 +702,17 @@ std::shared_ptr<const Template> readTemplate(const QByteArray& bytes, const QStr
     if (t->pages.empty())
         throw ReportError(fileName, QStringLiteral("şablonda rapor sayfası yok"));
     // An inherited template also depends on its parent's file.
-    if (!lineage.otherFiles)
+    if (!otherFiles)
         templateCache().add(fileName, bytes, t);
     return t;
 }
 
 std::shared_ptr<const Template> readTemplateFile(const QString& path) {
     QString problem;
-    const auto bytes = readTemplateBytes(path, &problem);
+    const auto bytes = detail::readTemplateBytes(path, &problem);
     if (!bytes)
         throw ReportError(path, problem);
     return readTemplate(*bytes, path);
-}
-
-// ---- model helpers ------------------------------------------------------------------------
-
-int Band::dataLevel() const {
-    switch (type) {
-    case BandType::MasterData:
-        return 1;
-    case BandType::DetailData:
-        return 2;
-    case BandType::SubdetailData:
-        return 3;
-    case BandType::DataBand4:
-        return 4;
-    case BandType::DataBand5:
-        return 5;
-    case BandType::DataBand6:
-        return 6;
-    default:
-        return 0;
-    }
-}
-
-const Band* Page::findBand(const QString& bandName) const {
-    for (const auto& b : bands)
-        if (b.name.compare(bandName, Qt::CaseInsensitive) == 0)
-            return &b;
-    return nullptr;
-}
-
-const Variable* Template::findVariable(const QString& varName) const {
-    for (const auto& v : variables)
-        if (v.name.compare(varName, Qt::CaseInsensitive) == 0)
-            return &v;
-    return nullptr;
 }
 
 } // namespace report

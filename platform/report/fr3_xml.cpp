@@ -238,6 +238,16 @@ void XmlNode::setAttribute(const QString& key, const QString& value) {
     attributes.emplace_back(key, value);
 }
 
+QString string(const XmlNode& n, QStringView key) {
+    const QString* s = n.attribute(key);
+    return s ? *s : QString();
+}
+
+QString dataSetAlias(const XmlNode& n) {
+    QString alias = string(n, u"DataSetName");
+    return alias.isEmpty() ? string(n, u"DataSet") : alias;
+}
+
 QString decodeTemplateText(const QByteArray& bytes, const QString& fileName) {
     QByteArrayView view(bytes);
     // Byte order marks, and UTF-16/32 text that starts with '<'.

@@ -18,6 +18,12 @@ struct XmlNode {
     void setAttribute(const QString& key, const QString& value);
 };
 
+// An attribute's text; empty when absent.
+QString string(const XmlNode& n, QStringView key);
+
+// The data set an element names: "DataSetName", else "DataSet".
+QString dataSetAlias(const XmlNode& n);
+
 // Text of a template. An encoding named in the XML declaration is honoured (any that Qt or
 // iconv knows), as are byte order marks and UTF-16/32 text; otherwise, and for a declared
 // UTF-8, the text is UTF-8 with bytes that are not valid UTF-8 read as Windows-1252.
