@@ -173,12 +173,12 @@ void PrintCommandLabel(const QString& AFileName, db::StoredProc& ARow, db::Store
 
     const QString sendType = settings::read(settings::kPortSendType);
     const QString port = settings::read(settings::kBarkodPort);
+    const QString failed = QStringLiteral("Barkod Dosyası Barkod Portuna Gönderilemedi.!");
+    AMsg.clear();
     if (sendType == QLatin1String("1")) {
-        print::startPrintCommand(output, port);
-        AMsg.clear();
-    } else if (print::sendFileToPort(output, port)) {
-        AMsg.clear();
-    } else {
-        AMsg = QStringLiteral("Barkod Dosyası Barkod Portuna Gönderilemedi.!");
+        if (const QString why = print::runPrintCommand(output, port); !why.isEmpty())
+            AMsg = failed + QLatin1Char(' ') + why;
+    } else if (!print::sendFileToPort(output, port)) {
+        AMsg = failed;
     }
 }

@@ -290,20 +290,45 @@ Replace replaceFile(const QString& path, const QByteArray& bytes, const struct s
     return Replace::Done;
 }
 
-// For a file that may be written in a folder that may not: the whole new content in one
-// write over the old, the rest cut off, flushed. On failure the old content is put back.
-bool rewriteInPlace(const QString& path, const QByteArray& bytes, const QByteArray& old) {
+// Blank lines of `units` characters: CR LF pairs, then one LF when the number is odd.
+QByteArray blankLines(qsizetype units, Encoding encoding) {
+    QByteArray ascii = QByteArray("\r\n").repeated(units / 2);
+    if (units % 2)
+        ascii += '\n';
+    if (encoding == Encoding::Ansi)
+        return ascii;
+    QByteArray wide;
+    for (const char c : ascii)
+        wide.append(c).append('\0');
+    return wide;
+}
+
+// Puts the bytes over the file's and cuts the rest off. Shorter bytes are written with blank
+// lines up to the file's length in the same write, so that the file is whole also between
+// the write and the cut. Flushed before and after the cut.
+bool overwrite(int fd, const QByteArray& bytes, Encoding encoding) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const int unit = encoding == Encoding::Ansi ? 1 : 2;
+    const qsizetype missing = (static_cast<qsizetype>(st.st_size) - bytes.size()) / unit;
+    const QByteArray padding = missing > 0 ? blankLines(missing, encoding) : QByteArray();
+    return writeAllAt(fd, bytes + padding, 0) && (padding.isEmpty() || ::fsync(fd) == 0) &&
+           ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
+}
+
+// For a file that may be written in a folder that may not: the new bytes over the old, whole
+// at every moment. On failure the old bytes are put back the same way.
+bool rewriteInPlace(const QString& path, const QByteArray& bytes, const QByteArray& old,
+                    Encoding encoding) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ok = ok && writeAllAt(fd, bytes, 0) && ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
-    if (!ok && S_ISREG(st.st_mode)) {
-        if (writeAllAt(fd, old, 0))
-            (void)::ftruncate(fd, old.size());
-        (void)::fsync(fd);
-    }
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool ok = regular && overwrite(fd, bytes, encoding);
+    if (!ok && regular)
+        (void)overwrite(fd, old, encoding);
     return ::close(fd) == 0 && ok;
 }
 
@@ -407,7 +432,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     case Replace::Done:
         return;
     case Replace::FolderRefused:
-        if (exists && rewriteInPlace(target, bytes, original))
+        if (exists && rewriteInPlace(target, bytes, original, content.encoding))
             return;
         break;
     case Replace::Failed:

@@ -2,6 +2,7 @@
 
 #include "platform/os/paths.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -16,9 +17,32 @@ namespace {
 
 class RealLauncher : public ProcessLauncher {
   public:
-    bool startDetached(const QString& program, const QStringList& args,
-                       const QString& workingDir) override {
-        return QProcess::startDetached(program, args, workingDir);
+    ProcessRun run(const QString& program, const QStringList& args, int timeoutMs) override {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setStandardOutputFile(QProcess::nullDevice());
+        QDeadlineTimer deadline(timeoutMs);
+        p.start(program, args);
+        ProcessRun r;
+        if (!p.waitForStarted(int(deadline.remainingTime()))) {
+            r.end = p.error() == QProcess::FailedToStart ? ProcessRun::End::NotStarted
+                                                         : ProcessRun::End::TimedOut;
+        } else if (!p.waitForFinished(int(deadline.remainingTime()))) {
+            r.end = ProcessRun::End::TimedOut;
+        } else if (p.exitStatus() != QProcess::NormalExit) {
+            r.end = ProcessRun::End::Crashed;
+        } else {
+            r.exitCode = p.exitCode();
+        }
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(1000);
+        }
+        r.errorOutput = p.readAllStandardError();
+        return r;
     }
 };
 

@@ -1,16 +1,26 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace os {
 
-// Starting other programs; tests swap in a recording launcher.
+// How a program that was run ended.
+struct ProcessRun {
+    enum class End { Exited, NotStarted, TimedOut, Crashed };
+    End end = End::Exited;
+    int exitCode = 0;       // when it exited
+    QByteArray errorOutput; // what it wrote to its standard error
+};
+
+// Running other programs; tests swap in a recording launcher.
 class ProcessLauncher {
   public:
     virtual ~ProcessLauncher() = default;
-    // Starts the program detached, without a shell; the result is not waited for.
-    virtual bool startDetached(const QString& program, const QStringList& args,
-                               const QString& workingDir) = 0;
+    // Runs the program without a shell, in the C locale (its messages untranslated), with an
+    // empty standard input and its standard output dropped, and waits for its end at most
+    // timeoutMs; a program still running then is killed.
+    virtual ProcessRun run(const QString& program, const QStringList& args, int timeoutMs) = 0;
 };
 
 ProcessLauncher& processLauncher();

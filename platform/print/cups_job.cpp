@@ -20,15 +20,27 @@ QString quoted(const QString& name) {
     return QStringLiteral("\"%1\" yazıcısı").arg(name);
 }
 
+} // namespace
+
+bool saysQueueFull(const QString& message) {
+    return message.contains(QLatin1String("Too many active jobs"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("Quota limit reached"), Qt::CaseInsensitive);
+}
+
 // CUPS's own texts are English (or the library's language): the operator gets ours.
-QString statusText(ipp_status_t status, const QString& printer) {
+QString refusalText(int status, const QString& message, const QString& printer) {
     switch (status) {
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
     case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
         return QStringLiteral("%1 iş kabul etmiyor.").arg(quoted(printer));
     case IPP_STATUS_ERROR_NOT_FOUND:
-    case IPP_STATUS_ERROR_NOT_POSSIBLE:
         return QStringLiteral("%1 bulunamadı.").arg(quoted(printer));
+    case IPP_STATUS_ERROR_NOT_POSSIBLE:
+        if (!saysQueueFull(message))
+            return refusalText(IPP_STATUS_ERROR_NOT_FOUND, message, printer);
+        [[fallthrough]];
+    case IPP_STATUS_ERROR_TOO_MANY_JOBS:
+        return QStringLiteral("\"%1\" yazıcısının kuyruğu dolu.").arg(printer);
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
         return QStringLiteral("Yazdırma sistemine (CUPS) ulaşılamıyor.");
     case IPP_STATUS_ERROR_FORBIDDEN:
@@ -37,23 +49,26 @@ QString statusText(ipp_status_t status, const QString& printer) {
     case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
         return QStringLiteral("%1 için yazdırma izni yok.").arg(quoted(printer));
     case IPP_STATUS_ERROR_BUSY:
-    case IPP_STATUS_ERROR_TOO_MANY_JOBS:
         return QStringLiteral("%1 meşgul, iş alamıyor.").arg(quoted(printer));
     default:
         return QStringLiteral("%1 işi kabul etmedi (IPP durum kodu 0x%2).")
             .arg(quoted(printer))
-            .arg(static_cast<int>(status), 4, 16, QLatin1Char('0'));
+            .arg(status, 4, 16, QLatin1Char('0'));
     }
 }
 
-bool schedulerAnswers() {
+QString missingQueueText(const QString& printer) {
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 5000, nullptr);
     if (!http)
-        return false;
+        return refusalText(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, QString(), printer);
     httpClose(http);
-    return true;
+    if (printer.section(QLatin1Char('/'), 0, 0).isEmpty())
+        return QStringLiteral("Yazıcı seçilmemiş ve sistemde varsayılan yazıcı tanımlı değil.");
+    return refusalText(IPP_STATUS_ERROR_NOT_FOUND, QString(), printer);
 }
+
+namespace {
 
 QString millimetres(double mm) {
     QString s = QString::number(mm, 'f', 2);
@@ -73,14 +88,8 @@ JobResult submitPdfJob(const PdfJob& job) {
     const QByteArray instance = job.printer.section(QLatin1Char('/'), 1).toUtf8();
     const Dest dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.isEmpty() ? nullptr : name.constData(),
                                      instance.isEmpty() ? nullptr : instance.constData()));
-    if (!dest) {
-        if (!schedulerAnswers())
-            return {0, statusText(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, job.printer)};
-        if (name.isEmpty())
-            return {0, QStringLiteral("Yazıcı seçilmemiş ve sistemde varsayılan yazıcı tanımlı "
-                                      "değil.")};
-        return {0, statusText(IPP_STATUS_ERROR_NOT_FOUND, job.printer)};
-    }
+    if (!dest)
+        return {0, missingQueueText(job.printer)};
 
     cups_option_t* options = nullptr;
     int count = 0;
@@ -101,13 +110,14 @@ JobResult submitPdfJob(const PdfJob& job) {
     const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, file.constData(),
                                   title.constData(), count, options);
     const ipp_status_t status = cupsLastError();
+    const QString message = QString::fromUtf8(cupsLastErrorString());
     cupsFreeOptions(count, options);
     if (id > 0)
         return {id, QString()};
     QString shown = QString::fromUtf8(dest->name);
     if (dest->instance)
         shown += QLatin1Char('/') + QString::fromUtf8(dest->instance);
-    return {0, statusText(status, shown)};
+    return {0, refusalText(status, message, shown)};
 }
 
 } // namespace print

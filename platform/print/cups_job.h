@@ -20,6 +20,18 @@ struct JobResult {
     bool ok() const { return jobId > 0; }
 };
 
+// Whether CUPS's message tells a job limit (MaxJobs, MaxJobsPerPrinter): CUPS refuses such a
+// job as "not possible" and says which limit only in words.
+bool saysQueueFull(const QString& message);
+
+// The Turkish text of a refusal by CUPS for the queue `printer`: its IPP status and its status
+// message (as cupsLastErrorString gives it, or a client's untranslated message).
+QString refusalText(int ippStatus, const QString& message, const QString& printer);
+
+// The Turkish text for a queue that CUPS did not find: the scheduler not answering (asked
+// again, at most 5 s), no queue named and no default, or the named queue missing.
+QString missingQueueText(const QString& printer);
+
 // Hands the file to CUPS with the media "Custom.<W>x<H>mm" of the paper and no rotation. A
 // queue that accepts jobs keeps the job even while it is disabled (paused).
 JobResult submitPdfJob(const PdfJob& job);

@@ -12,11 +12,13 @@ QString portDevicePath(const QString& portName);
 // Copies the file onto the port: a port device or a path under /dev, opened without creating
 // it, or else a file path (relative to the current folder) that is created or replaced. False
 // when the port name is empty, the source cannot be read, the target cannot be opened, is a
-// plain file under /dev, or not all bytes were written.
+// plain file under /dev, or not all bytes were written; a port that takes nothing for 5 s
+// (a printer out of paper, a reader that stopped) is given up.
 bool sendFileToPort(const QString& filePath, const QString& portName);
 
 // Hands the file to the system print command, `lp -d <port> -o raw <file>` (no -d when the
-// port is empty), started detached without a shell; the result is not checked.
-void startPrintCommand(const QString& filePath, const QString& portName);
+// port is empty), run without a shell, waiting for it at most 10 s. Empty when lp took the
+// job; otherwise why not, in Turkish.
+QString runPrintCommand(const QString& filePath, const QString& portName);
 
 } // namespace print

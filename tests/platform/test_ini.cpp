@@ -432,8 +432,9 @@ class IniWriteAsOperator : public IniTest {
         int exitCode;
         QString out;
     };
-    Result write(const char* section, const char* key, const char* value) {
-        QStringList args = {ini, section, key, value};
+    Result write(const char* section, const char* key, const char* value,
+                 const QStringList& options = {}) {
+        QStringList args = QStringList{ini, section, key, value} + options;
         QString program = probe;
         if (::geteuid() == 0) {
             args = QStringList{QStringLiteral("--reuid=%1").arg(uid),
@@ -481,6 +482,36 @@ TEST_F(IniWriteAsOperator, WritableFileInAFolderThatIsNotIsWrittenInPlace) {
     EXPECT_EQ(st.st_uid, uid);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(filesInFolder().join(' ').toStdString(), "Ayarlar.ini");
+}
+
+TEST_F(IniWriteAsOperator, AKillAtTheCutLeavesAWholeFile) {
+    const QByteArray ansi = "[DB]\r\nCONNSTR=Data Source=a-long-name.sqlite\r\nUSERID=5\r\n";
+    const QString wide = "[DB]\r\nCONNSTR=Data Source=a-long-name.sqlite\r\nUSERID=5\r\n";
+    const struct {
+        const char* label;
+        QByteArray before;
+        const char* value;
+        QByteArray after;
+    } cases[] = {
+        // 29 characters shorter: fourteen blank lines and one more LF.
+        {"ANSI", ansi, "a",
+         "[DB]\r\nCONNSTR=a\r\nUSERID=5\r\n" + QByteArray("\r\n").repeated(14) + "\n"},
+        {"UTF-16", utf16le(wide), "ab",
+         utf16le("[DB]\r\nCONNSTR=ab\r\nUSERID=5\r\n" + QString("\r\n").repeated(14))},
+        // Nothing to cut: the new text is whole already.
+        {"longer", ansi, "Data Source=a-longer-name.sqlite",
+         "[DB]\r\nCONNSTR=Data Source=a-longer-name.sqlite\r\nUSERID=5\r\n"},
+    };
+    for (const auto& c : cases) {
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        putOperatorsFile(c.before, 0600);
+        lockFolder();
+        const Result r = write("DB", "CONNSTR", c.value, {"--killed-at-cut"});
+        EXPECT_EQ(r.exitCode, -1) << c.label << ": " << r.out.toStdString();
+        EXPECT_EQ(show(fileBytes(ini)), show(c.after)) << c.label;
+        EXPECT_EQ(ini::IniFile(ini).readString("DB", "USERID", "?"), "5") << c.label;
+        EXPECT_EQ(filesInFolder().join(' ').toStdString(), "Ayarlar.ini") << c.label;
+    }
 }
 
 TEST_F(IniWriteAsOperator, RefusalsInTurkishLeaveEverythingAsItWas) {

@@ -1,11 +1,13 @@
 #include "platform/db/stored_proc.h"
 #include "printing/print_error.h"
 #include "printing/untCommandPrint.h"
+#include "tests/printing/fifo_reader.h"
 #include "tests/printing/printing_fixture.h"
 
 #include "platform/os/ansi_codec.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -301,7 +303,21 @@ TEST_F(CommandLabel, SendTypeZeroOneCopies) {
     EXPECT_TRUE(launcher.calls.empty());
 }
 
-TEST_F(CommandLabel, SendTypeOneStartsLp) {
+TEST_F(CommandLabel, APortThatStopsTakingDataIsGivenUpAfterFiveSeconds) {
+    FifoReader reader(path("port.fifo"), FifoReader::Kind::StopsAfterOneByte);
+    ASSERT_TRUE(reader.ready());
+    setIni("BARKODPORT", path("port.fifo"));
+    const QByteArray label = labelLargerThanAPipe();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(print(label), sendFailed);
+    EXPECT_GE(t.elapsed(), 4500);
+    EXPECT_LT(t.elapsed(), 15000);
+    EXPECT_TRUE(readFile("Barkod.Txt") == label); // kept in the program folder
+    EXPECT_EQ(reader.taken(), "^");
+}
+
+TEST_F(CommandLabel, SendTypeOneRunsLp) {
     setIni("PORTSENDTYPE", "1");
     setIni("BARKODPORT", "LPT9"); // a queue name for lp; never opened as a device
     EXPECT_EQ(print("[ID]"), "");
@@ -313,6 +329,36 @@ TEST_F(CommandLabel, SendTypeOneStartsLp) {
     EXPECT_EQ(launcher.calls[0].args, QStringList({"-d", "LPT9", "-o", "raw", out}));
     EXPECT_EQ(launcher.calls[1].args, QStringList({"-o", "raw", out}));
     EXPECT_EQ(readFile("Barkod.Txt"), "7\r\n");
+}
+
+TEST_F(CommandLabel, LpThatFailsIsASendingFailureWithItsReasonTable) {
+    using End = os::ProcessRun::End;
+    const struct {
+        End end;
+        int exitCode;
+        const char* said;
+        const char* reason;
+    } cases[] = {
+        {End::NotStarted, 0, "", "Yazdırma komutu (lp) başlatılamadı."},
+        {End::TimedOut, 0, "", "Yazdırma komutu (lp) 10 saniyede bitmedi."},
+        {End::Crashed, 0, "", "Yazdırma komutu (lp) yarıda kesildi."},
+        {End::Exited, 1, "lp: Destination \"Etiket\" is not accepting jobs.\n",
+         "\"Etiket\" yazıcısı iş kabul etmiyor."},
+        {End::Exited, 1, "lp: Too many active jobs.\n", "\"Etiket\" yazıcısının kuyruğu dolu."},
+        {End::Exited, 1, "lp: Quota limit reached.\n", "\"Etiket\" yazıcısının kuyruğu dolu."},
+        {End::Exited, 1, "warning\nlp: Error - unable to access \"x\" - Permission denied\n",
+         "Yazdırma komutu (lp) hata verdi: lp: Error - unable to access \"x\" - Permission "
+         "denied"},
+        {End::Exited, 2, "", "Yazdırma komutu (lp) hata verdi (çıkış kodu 2)."},
+    };
+    setIni("PORTSENDTYPE", "1");
+    setIni("BARKODPORT", "Etiket");
+    for (const auto& c : cases) {
+        launcher.result = {c.end, c.exitCode, c.said};
+        EXPECT_EQ(print("[ID]"), sendFailed + " " + QString::fromUtf8(c.reason)) << c.reason;
+        EXPECT_EQ(readFile("Barkod.Txt"), "7\r\n");
+    }
+    EXPECT_EQ(launcher.calls.size(), std::size(cases));
 }
 
 TEST_F(CommandLabel, ValueErrorEndsTheLabelBeforeWriting) {

@@ -1,8 +1,10 @@
-// Report labels through a CUPS scheduler of the test's own (127.0.0.1, a free port, its own
-// folder) with three cups-pdf queues: "Etiket" prints, "Reddeden" rejects jobs, "Duraklatilmis"
-// is disabled; none is the default. The scheduler is started by scripts/setup_printer.sh, as
-// on a first run, and stopped by its process id.
+// Report labels, and printer-command labels handed to the real `lp`, through a CUPS scheduler
+// of the test's own (127.0.0.1, a free port, its own folder) with three cups-pdf queues:
+// "Etiket" prints, "Reddeden" rejects jobs, "Duraklatilmis" is disabled; none is the default.
+// The scheduler keeps at most kMaxJobs active jobs. It is started by scripts/setup_printer.sh,
+// as on a first run, and stopped by its process id.
 #include "platform/print/cups_job.h"
+#include "platform/print/port.h"
 #include "platform/print/printer_list.h"
 #include "platform/report/report_error.h"
 #include "printing/untLabelPrint.h"
@@ -26,6 +28,8 @@ struct Run {
     QString out;
     QString err;
 };
+
+constexpr int kMaxJobs = 3;
 
 Run run(const QString& program, const QStringList& args,
         const QList<QPair<QString, QString>>& env = {}) {
@@ -75,6 +79,13 @@ struct Scheduler {
             error = prepared.err;
             return false;
         }
+        QFile conf(dir.path() + "/cupsd.conf");
+        if (!conf.open(QIODevice::Append) ||
+            conf.write("MaxJobs " + QByteArray::number(kMaxJobs) + "\n") < 0) {
+            error = "cupsd.conf: " + conf.errorString();
+            return false;
+        }
+        conf.close();
         // Before the first CUPS call of the process: this scheduler, no lpoptions default.
         qputenv("CUPS_SERVER", ("127.0.0.1:" + prepared.out.trimmed()).toUtf8());
         qputenv("CUPS_SERVERROOT", QFile::encodeName(dir.path()));
@@ -168,8 +179,14 @@ class CupsQueues : public MainWindowTest {
                   QStringList({"Duraklatilmis", "Etiket", "Reddeden"}));
         ASSERT_EQ(print::defaultPrinterName(), "");
         // Each test starts without jobs and files of another test of this process.
-        for (const char* q : {"Etiket", "Reddeden", "Duraklatilmis"})
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, q, CUPS_JOBID_ALL, 1);
+        // A job that is being printed goes once its filters have stopped.
+        for (int i = 0; i < 100; ++i) {
+            for (const char* q : {"Etiket", "Reddeden", "Duraklatilmis"})
+                cupsCancelJob2(CUPS_HTTP_DEFAULT, q, CUPS_JOBID_ALL, 1);
+            if (jobCount() == 0)
+                break;
+            QTest::qWait(100);
+        }
         ASSERT_EQ(jobCount(), 0);
         for (const QString& pdf : scheduler->outputPdfs())
             QFile::remove(scheduler->dir.path() + "/pdf/" + pdf);
@@ -188,6 +205,15 @@ class CupsQueues : public MainWindowTest {
     QString printShelfLabel(int printerIndex) {
         QString msg = "old";
         PrintBarcodeLabel("ST00001", 1, 1, 1, 205, 0, printerIndex, msg);
+        return msg;
+    }
+
+    // The barcode label (a printer-command template) of ST00001, handed to `lp` for the queue.
+    QString printCommandLabel(const QString& queue) {
+        WriteIniValue("DB", "PORTSENDTYPE", "1");
+        WriteIniValue("DB", "BARKODPORT", queue);
+        QString msg = "old";
+        PrintBarcodeLabel("ST00001", 1, 3, 1, 205, 0, -1, msg);
         return msg;
     }
 
@@ -299,12 +325,59 @@ TEST_F(CupsQueues, NoChoiceAndNoDefaultFollowsTheTemplate) {
     EXPECT_EQ(jobCount(), 1);
 }
 
+TEST_F(CupsQueues, AFullQueueIsSaidToBeFull) {
+    for (int i = 0; i < kMaxJobs; ++i)
+        ASSERT_EQ(printShelfLabel(indexOf("Duraklatilmis")), "");
+    try {
+        printShelfLabel(indexOf("Duraklatilmis"));
+        ADD_FAILURE() << "printed beyond the scheduler's limit";
+    } catch (const report::ReportError& e) {
+        EXPECT_EQ(e.message(), "Yazdırılamadı: \"Duraklatilmis\" yazıcısının kuyruğu dolu.");
+    }
+    EXPECT_EQ(printCommandLabel("Duraklatilmis"),
+              "Barkod Dosyası Barkod Portuna Gönderilemedi.! \"Duraklatilmis\" yazıcısının "
+              "kuyruğu dolu.");
+    EXPECT_EQ(jobCount(), kMaxJobs);
+}
+
+TEST_F(CupsQueues, CommandLabelsGoThroughLpAndItsFailuresAreSaid) {
+    if (!haveTool("lp"))
+        GTEST_SKIP() << "lp is not installed (package cups-client)";
+    const QString failed = "Barkod Dosyası Barkod Portuna Gönderilemedi.! ";
+    EXPECT_EQ(printCommandLabel("Duraklatilmis"), "");
+    ASSERT_EQ(jobsOf("Duraklatilmis").size(), 1u);
+
+    EXPECT_EQ(printCommandLabel("Yok"), failed + "\"Yok\" yazıcısı bulunamadı.");
+    EXPECT_EQ(printCommandLabel(""),
+              failed + "Yazıcı seçilmemiş ve sistemde varsayılan yazıcı tanımlı değil.");
+    EXPECT_EQ(printCommandLabel("Reddeden"), failed + "\"Reddeden\" yazıcısı iş kabul etmiyor.");
+
+    // No lp on the PATH.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(scheduler->dir.path() + "/ppd"));
+    EXPECT_EQ(printCommandLabel("Duraklatilmis"), failed + "Yazdırma komutu (lp) başlatılamadı.");
+    qputenv("PATH", path);
+
+    EXPECT_EQ(jobCount(), 1);
+    EXPECT_TRUE(QFile::exists(folder.path("Barkod.Txt")));
+}
+
 TEST(CupsJob, NoSchedulerIsSaidInTurkish) {
     cupsSetServer("127.0.0.1:1"); // nothing listens there
     for (const char* printer : {"", "Etiket"}) {
         const print::JobResult r = print::submitPdfJob({printer, "/dev/null", "x", {50, 30}, 1});
         EXPECT_FALSE(r.ok());
         EXPECT_EQ(r.error, "Yazdırma sistemine (CUPS) ulaşılamıyor.") << printer;
+    }
+    // lp, for which CUPS knows no queue then.
+    if (haveTool("lp")) {
+        const QByteArray server = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", "127.0.0.1:1");
+        for (const char* queue : {"", "Etiket"})
+            EXPECT_EQ(print::runPrintCommand("/dev/null", queue),
+                      "Yazdırma sistemine (CUPS) ulaşılamıyor.")
+                << queue;
+        qputenv("CUPS_SERVER", server);
     }
     cupsSetServer(nullptr);
 }

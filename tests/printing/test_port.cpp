@@ -1,6 +1,8 @@
 #include "platform/print/port.h"
+#include "tests/printing/fifo_reader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -49,9 +51,12 @@ class PortSend : public ::testing::Test {
     void SetUp() override {
         oldCwd = QDir::currentPath();
         QDir::setCurrent(dir.path());
+        writeLabel(data);
+    }
+    void writeLabel(const QByteArray& bytes) {
         QFile f(dir.filePath("Barkod.Txt"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
     }
     void TearDown() override { QDir::setCurrent(oldCwd); }
     QByteArray read(const QString& name) {
@@ -131,6 +136,26 @@ TEST_F(PortSend, APipeWithoutReaderFailsAtOnce) {
     const QString fifo = dir.filePath("port.fifo");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_FALSE(print::sendFileToPort(dir.filePath("Barkod.Txt"), fifo));
+}
+
+TEST_F(PortSend, APortThatKeepsTakingDataIsWaitedForHoweverLongItTakes) {
+    const QByteArray label = labelLargerThanAPipe();
+    writeLabel(label);
+    FifoReader reader(dir.filePath("port.fifo"), FifoReader::Kind::TakesAChunkNowAndThen);
+    ASSERT_TRUE(reader.ready());
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(print::sendFileToPort(dir.filePath("Barkod.Txt"), dir.filePath("port.fifo")));
+    EXPECT_GT(t.elapsed(), 5000); // longer than a port may stand still
+    EXPECT_TRUE(reader.taken() == label);
+}
+
+TEST_F(PortSend, AReaderThatGoesAwayFailsTheSendAndNotTheProgram) {
+    writeLabel(labelLargerThanAPipe());
+    FifoReader reader(dir.filePath("port.fifo"), FifoReader::Kind::GoesAwayAfterOneByte);
+    ASSERT_TRUE(reader.ready());
+    EXPECT_FALSE(print::sendFileToPort(dir.filePath("Barkod.Txt"), dir.filePath("port.fifo")));
+    EXPECT_EQ(reader.taken(), "^");
 }
 
 } // namespace

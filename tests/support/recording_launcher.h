@@ -9,15 +9,17 @@ struct LaunchCall {
     QStringList args;
 };
 
-// Records the programs that the code under test starts, without starting them.
+// Records the programs that the code under test runs, without running them; each run ends as
+// `result` says (by default exited with 0).
 class RecordingLauncher : public os::ProcessLauncher {
   public:
     RecordingLauncher() { os::setProcessLauncher(this); }
     ~RecordingLauncher() override { os::setProcessLauncher(nullptr); }
-    bool startDetached(const QString& program, const QStringList& args,
-                       const QString& /*workingDir*/) override {
+    os::ProcessRun run(const QString& program, const QStringList& args,
+                       int /*timeoutMs*/) override {
         calls.push_back({program, args});
-        return true;
+        return result;
     }
     std::vector<LaunchCall> calls;
+    os::ProcessRun result;
 };
