@@ -1,8 +1,8 @@
 #include "platform/db/stored_proc.h"
 #include "printing/print_error.h"
 #include "printing/untCommandPrint.h"
-#include "tests/printing/fifo_reader.h"
 #include "tests/printing/printing_fixture.h"
+#include "tests/support/fifo_reader.h"
 
 #include "platform/os/ansi_codec.h"
 

@@ -1,5 +1,5 @@
 #include "platform/print/port.h"
-#include "tests/printing/fifo_reader.h"
+#include "tests/support/fifo_reader.h"
 
 #include <QDir>
 #include <QElapsedTimer>
