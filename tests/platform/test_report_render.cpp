@@ -164,6 +164,10 @@ TEST(ReportRender, RefusedBarcodeDataIsSaidInTheBarcodeArea) {
         const QString pdf = dir.filePath("raf.pdf");
         label.report.exportPdf(pdf);
         EXPECT_EQ(wordsIn(pdf, shelfBars), QStringLiteral("Geçersiz barkod: ") + code);
+        if (haveTool("qpdf")) {
+            EXPECT_TRUE(runTool("qpdf", {"--check", pdf})
+                            .contains("No syntax or stream encoding errors found"));
+        }
         const QString text = pdfText(pdf);
         EXPECT_TRUE(text.contains(QStringLiteral("Dana Kıyma"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("549,90 TL"))) << text.toStdString();
