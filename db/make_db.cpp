@@ -318,12 +318,15 @@ INSERT INTO STOK_BARKOD_TIP (ID, BARKODTIPADI) VALUES
     (1, 'EAN-13'), (2, 'EAN-8'), (3, 'Terazi (Tartılı)');
 INSERT INTO STOK_BARKOD_ETIKET (ID, ETIKETADI) VALUES
     (1, 'Raf Etiketi'), (2, 'İndirim Etiketi'), (3, 'Barkod Etiketi');
--- Weighed articles get their barcode label from the scale: no file for type 3, label 3.
+-- EAN-8 barcodes need labels that draw EAN-8. Weighed articles print their in-store EAN-13
+-- code on the EAN-13 labels and get their barcode label from the scale: no file for type 3,
+-- label 3.
 INSERT INTO STOK_BARKOD_DOSYA (BARKODTIPID, BARKODETIKETID, DOSYADI) VALUES
-    (1, 1, 'demo/raf_etiketi.fr3'), (2, 1, 'demo/raf_etiketi.fr3'), (3, 1, 'demo/raf_etiketi.fr3'),
-    (1, 2, 'demo/indirim_etiketi.fr3'), (2, 2, 'demo/indirim_etiketi.fr3'),
+    (1, 1, 'demo/raf_etiketi.fr3'), (2, 1, 'demo/raf_etiketi_ean8.fr3'),
+    (3, 1, 'demo/raf_etiketi.fr3'),
+    (1, 2, 'demo/indirim_etiketi.fr3'), (2, 2, 'demo/indirim_etiketi_ean8.fr3'),
     (3, 2, 'demo/indirim_etiketi.fr3'),
-    (1, 3, 'demo/zpl_50x30.prn'), (2, 3, 'demo/zpl_50x30.prn');
+    (1, 3, 'demo/zpl_50x30.prn'), (2, 3, 'demo/zpl_50x30_ean8.prn');
 INSERT INTO SETTINGS (NAME, VALUE) VALUES ('ISSIFIRFIYATETIKET', '0'), ('ETIKETDEPOID', '2');
 )sql");
     }
@@ -342,7 +345,7 @@ INSERT INTO SETTINGS (NAME, VALUE) VALUES ('ISSIFIRFIYATETIKET', '0'), ('ETIKETD
                 name += " " + a.size;
             int id = addArticle(name, a.unit, a.kdv, a.barcodeType, a.gramaj, a.origin);
             if (a.barcodeType == TERAZI) {
-                barcode_(id, numbered(a.scalePrefix.c_str(), ++plu, 5), 1, 1);
+                weighedBarcodes(id, numbered(a.scalePrefix.c_str(), ++plu, 5));
                 prices(rnd, id, a.price, true);
                 if (plu % 5 == 1)
                     promotion(id, a.price, promotionCount_++);
@@ -392,7 +395,7 @@ INSERT INTO SETTINGS (NAME, VALUE) VALUES ('ISSIFIRFIYATETIKET', '0'), ('ETIKETD
             int id;
             if (weighed) {
                 id = addArticle(name, KG, 1, TERAZI, 1000, "Türkiye", numbered("BN", n, 7));
-                barcode_(id, numbered("27", ++weighedPlu, 5), 1, 1);
+                weighedBarcodes(id, numbered("27", ++weighedPlu, 5));
             } else {
                 Unit unit = size.gramaj == 0 ? PAKET : ADET;
                 id = addArticle(name, unit, rnd.chance(70) ? 1 : 20, EAN13, size.gramaj, "Türkiye",
@@ -414,6 +417,13 @@ INSERT INTO SETTINGS (NAME, VALUE) VALUES ('ISSIFIRFIYATETIKET', '0'), ('ETIKETD
         article_(id, code ? *code : numbered("ST", id, 5), name, int(unit),
                  unit == PAKET ? 12.0 : 1.0, double(kdv), double(kdv), int(type), gramaj, mensei);
         return id;
+    }
+
+    // A weighed article's main barcode is an in-store EAN-13 code (prefix 20 and its ID), which
+    // its shelf labels carry; the scale code beside it finds the scale's labels.
+    void weighedBarcodes(int id, const std::string& scaleCode) {
+        barcode_(id, withCheckDigit(numbered("20", id, 10)), 1, 0);
+        barcode_(id, scaleCode, 0, 1);
     }
 
     // The central price in every depot, except that Kadıköy sells some packaged articles a

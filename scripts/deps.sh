@@ -7,7 +7,7 @@ PACKAGES=(
     libsqlite3-dev libzint-dev libcups2-dev cups-bsd
     unixodbc-dev tdsodbc odbc-postgresql postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xdotool openbox x11-utils libxcb1-dev zbar-tools poppler-utils fonts-dejavu-core sqlite3
+    xvfb xdotool openbox x11-utils libxcb1-dev zbar-tools poppler-utils qpdf fonts-dejavu-core sqlite3
     cups printer-driver-cups-pdf qt6-translations-l10n
 )
 missing=()

@@ -79,6 +79,16 @@ QString millimetres(double mm) {
     return s;
 }
 
+// Cancels a job by its number, whichever queue holds it.
+void cancelJob(int id) {
+    ipp_t* request = ippNewRequest(IPP_OP_CANCEL_JOB);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
+}
+
 } // namespace
 
 JobResult submitPdfJob(const PdfJob& job) {
@@ -118,6 +128,20 @@ JobResult submitPdfJob(const PdfJob& job) {
     if (dest->instance)
         shown += QLatin1Char('/') + QString::fromUtf8(dest->instance);
     return {0, refusalText(status, message, shown)};
+}
+
+JobResult submitPdfJobs(const std::vector<PdfJob>& jobs) {
+    std::vector<int> made;
+    for (const PdfJob& job : jobs) {
+        const JobResult r = submitPdfJob(job);
+        if (!r.ok()) {
+            for (int id : made)
+                cancelJob(id);
+            return r;
+        }
+        made.push_back(r.jobId);
+    }
+    return made.empty() ? JobResult{} : JobResult{made.front(), QString()};
 }
 
 } // namespace print

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSizeF>
 #include <QString>
+#include <vector>
 
 namespace print {
 
@@ -35,5 +36,11 @@ QString missingQueueText(const QString& printer);
 // Hands the file to CUPS with the media "Custom.<W>x<H>mm" of the paper and no rotation. A
 // queue that accepts jobs keeps the job even while it is disabled (paused).
 JobResult submitPdfJob(const PdfJob& job);
+
+// Hands the files to CUPS as jobs of their own, in order: a job has one media for all its pages,
+// so a document whose pages differ in size goes as one job per run of pages of one size. When
+// one is not created, the jobs created before it are cancelled and its error is the result;
+// otherwise the result names the first job.
+JobResult submitPdfJobs(const std::vector<PdfJob>& jobs);
 
 } // namespace print

@@ -12,6 +12,10 @@ namespace report::draw {
 QFont qtFont(const Font& font);
 QPen framePen(const Frame& frame);
 
+// Turns the painter about the centre of `rect` by `angle` degrees (counter-clockwise) and gives
+// the object's box in the turned coordinates, centred on the origin.
+QRectF turnedBox(QPainter& p, const QRectF& rect, int angle);
+
 void fill(QPainter& p, const QRectF& rect, const Fill& fill);
 void frame(QPainter& p, const QRectF& rect, const Frame& frame);
 void shadow(QPainter& p, const QRectF& rect, const Frame& frame);

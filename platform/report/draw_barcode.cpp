@@ -143,30 +143,55 @@ void drawMatrix(QPainter& p, const BarcodeView& b, const QRectF& box, const Enco
     p.restore();
 }
 
+// Data that the symbology refuses: in place of the bars, one line saying so with the data,
+// as large as the area allows, so that nobody takes the blank space for a good code.
+void refusedData(QPainter& p, const BarcodeView& b, const QRectF& box, const QString& data) {
+    constexpr int kMaxShown = 40;
+    QString shown = data.simplified();
+    if (shown.size() > kMaxShown)
+        shown = shown.left(kMaxShown - 1) + QChar(0x2026);
+    const QString text = QStringLiteral("Geçersiz barkod: ") + shown;
+
+    QFont font = qtFont(b.font);
+    constexpr int kProbe = 100;
+    font.setPixelSize(kProbe);
+    const QFontMetricsF probe(font);
+    const double scale =
+        std::min(box.width() / probe.horizontalAdvance(text), box.height() / probe.height());
+    int size = static_cast<int>(kProbe * scale);
+    for (; size > 1; --size) {
+        font.setPixelSize(size);
+        const QFontMetricsF fm(font);
+        if (fm.horizontalAdvance(text) <= box.width() && fm.height() <= box.height())
+            break;
+    }
+    font.setPixelSize(std::max(size, 1));
+    p.setClipRect(box, Qt::IntersectClip);
+    p.setFont(font);
+    p.setPen(b.barColor);
+    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
 } // namespace
 
 void barcode(QPainter& p, const BarcodeView& b, const QRectF& rect, const QString& data,
              const BarcodeEncoder& encoder) {
     const QRectF r = rect.normalized();
     fill(p, r, b.fill);
-    if (b.knownType && !data.isEmpty() && r.width() > 0 && r.height() > 0) {
+    // No data draws nothing; 1-D codes drop the blanks around their data.
+    const bool noData = b.type == ViewType::Barcode2D ? data.isEmpty() : data.trimmed().isEmpty();
+    if (b.knownType && !noData && r.width() > 0 && r.height() > 0) {
         const BarcodeRequest request = barcodeRequest(b, data);
         const EncodedBarcode enc = encoder.encode(request);
-        // An invalid code draws nothing for this object.
-        if (enc.ok && enc.width > 0 && enc.height > 0) {
-            p.save();
-            const int angle = b.rotation;
-            const bool sideways = angle == 90 || angle == 270;
-            p.translate(r.center());
-            p.rotate(-angle);
-            const QSizeF size = sideways ? r.size().transposed() : r.size();
-            const QRectF box(-size.width() / 2, -size.height() / 2, size.width(), size.height());
-            if (enc.matrix)
-                drawMatrix(p, b, box, enc);
-            else
-                drawLinear(p, b, box, enc, request.symbology);
-            p.restore();
-        }
+        p.save();
+        const QRectF box = turnedBox(p, r, b.rotation);
+        if (!enc.ok || enc.width <= 0 || enc.height <= 0)
+            refusedData(p, b, box, data);
+        else if (enc.matrix)
+            drawMatrix(p, b, box, enc);
+        else
+            drawLinear(p, b, box, enc, request.symbology);
+        p.restore();
     }
     frame(p, r, b.frame);
 }

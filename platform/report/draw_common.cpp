@@ -43,6 +43,14 @@ QPen framePen(const Frame& frame) {
     return pen;
 }
 
+QRectF turnedBox(QPainter& p, const QRectF& rect, int angle) {
+    const bool sideways = angle == 90 || angle == 270;
+    p.translate(rect.center());
+    p.rotate(-angle);
+    const QSizeF size = sideways ? rect.size().transposed() : rect.size();
+    return QRectF(-size.width() / 2, -size.height() / 2, size.width(), size.height());
+}
+
 void fill(QPainter& p, const QRectF& rect, const Fill& fill) {
     if (!fill.color.isValid())
         return;

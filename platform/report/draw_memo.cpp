@@ -60,12 +60,7 @@ void memo(QPainter& p, const MemoView& m, const QRectF& rect, const QString& tex
     fill(p, r, m.fill);
     if (!text.isEmpty() && r.width() > 0 && r.height() > 0) {
         p.save();
-        const int angle = m.rotation;
-        const bool sideways = angle == 90 || angle == 270;
-        p.translate(r.center());
-        p.rotate(-angle);
-        const QSizeF box = sideways ? r.size().transposed() : r.size();
-        const QRectF local(-box.width() / 2, -box.height() / 2, box.width(), box.height());
+        const QRectF local = turnedBox(p, r, m.rotation);
         if (m.clipped)
             p.setClipRect(local, Qt::IntersectClip);
         const QRectF inner = local.adjusted(m.gapX, m.gapY, -m.gapX, -m.gapY);

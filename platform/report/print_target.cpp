@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cmath>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace report {
 namespace {
@@ -31,20 +34,49 @@ QString documentName(const Report& report) {
     return t ? QFileInfo(t->fileName).fileName() : QStringLiteral("Pilvonex");
 }
 
+// The media of two pages are the same to a hundredth of a millimetre.
+bool sameSize(const QSizeF& a, const QSizeF& b) {
+    return std::lround(a.width() * 100) == std::lround(b.width() * 100) &&
+           std::lround(a.height() * 100) == std::lround(b.height() * 100);
+}
+
 class CupsPrinterTarget : public PrintTarget {
   public:
     void print(const Report& report, const QString& printerName, int copies) override {
-        if (report.pageCount() == 0)
+        const int pages = report.pageCount();
+        if (pages == 0)
             return;
-        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/pilvonex-XXXXXX.pdf"));
-        if (!file.open())
-            throw ReportError(QStringLiteral("Yazdırılamadı: geçici dosya açılamıyor (%1).")
-                                  .arg(QDir::tempPath()));
+        // A CUPS job has one media for all its pages: each run of pages of one size is a job
+        // of its own, so that no page is turned or scaled onto another page's media.
+        std::vector<int> runStarts;
+        for (int i = 0; i < pages; ++i)
+            if (i == 0 || !sameSize(report.pageSizeMm(i), report.pageSizeMm(i - 1)))
+                runStarts.push_back(i);
+        const int runs = static_cast<int>(runStarts.size());
         const QString title = documentName(report);
-        writePdf(report, file, kResolution, file.fileName());
-        file.close();
-        const print::JobResult job = print::submitPdfJob(
-            {printerName, file.fileName(), title, report.pageSizeMm(0), std::max(copies, 1)});
+        std::vector<std::unique_ptr<QTemporaryFile>> files;
+        std::vector<print::PdfJob> jobs;
+        for (int k = 0; k < runs; ++k) {
+            const int first = runStarts[k];
+            const int count = (k + 1 < runs ? runStarts[k + 1] : pages) - first;
+            auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                         QStringLiteral("/pilvonex-XXXXXX.pdf"));
+            if (!file->open())
+                throw ReportError(QStringLiteral("Yazdırılamadı: geçici dosya açılamıyor (%1).")
+                                      .arg(QDir::tempPath()));
+            if (runs == 1)
+                writePdf(report, *file, kResolution, file->fileName());
+            else
+                writePdf(*report.pageRun(first, count), *file, kResolution, file->fileName());
+            file->close();
+            // Titles of their own: a queue that files documents by title keeps each run.
+            jobs.push_back(
+                {printerName, file->fileName(),
+                 runs == 1 ? title : QStringLiteral("%1 (%2/%3)").arg(title).arg(k + 1).arg(runs),
+                 report.pageSizeMm(first), std::max(copies, 1)});
+            files.push_back(std::move(file));
+        }
+        const print::JobResult job = print::submitPdfJobs(jobs);
         if (!job.ok())
             throw ReportError(QStringLiteral("Yazdırılamadı: ") + job.error);
     }

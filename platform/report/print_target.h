@@ -16,8 +16,9 @@ class PrintTarget {
 };
 
 // A CUPS queue: the pages as a PDF, each page in its own size and unrotated, handed to the
-// queue of that name (the CUPS default destination for an empty name). Succeeds only when
-// CUPS has created the job.
+// queue of that name (the CUPS default destination for an empty name); pages that differ in
+// size go as one job per run of pages of one size. Succeeds only when CUPS has created every
+// job.
 std::shared_ptr<PrintTarget> systemPrinterTarget();
 // A PDF file at path, whatever the printer name.
 std::shared_ptr<PrintTarget> pdfFileTarget(const QString& path, int resolution = 600);

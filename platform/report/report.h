@@ -73,6 +73,9 @@ class Report {
     QSizeF pageSizeMm(int index) const;
     // The prepared pages with every object's values, or null before prepare().
     const PreparedReport* prepared() const { return prepared_.get(); }
+    // A report of the prepared pages first .. first + count - 1 alone, with this one's template
+    // and options (to print them apart); empty before prepare().
+    std::unique_ptr<Report> pageRun(int first, int count) const;
 
     // Draws a prepared page with the painter's origin at the paper's corner; dpi is the
     // painter's resolution.

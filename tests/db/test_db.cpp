@@ -622,7 +622,7 @@ TEST_F(DemoDb, UsersDepotsSettingsAndLabels) {
     };
     const FileCase files[] = {{1, 1, "demo/raf_etiketi.fr3"},
                               {3, 1, "demo/raf_etiketi.fr3"},
-                              {2, 2, "demo/indirim_etiketi.fr3"},
+                              {2, 2, "demo/indirim_etiketi_ean8.fr3"},
                               {1, 3, "demo/zpl_50x30.prn"},
                               {3, 3, nullptr},
                               {9, 1, nullptr}};

@@ -58,6 +58,24 @@ QString pdfText(const QString& path) {
     return runTool("pdftotext", {"-layout", path, "-"});
 }
 
+// The words that pdftotext finds wholly inside `area` (template px at 96 dpi), joined by blanks.
+QString wordsIn(const QString& pdf, QRectF area) {
+    const QString html = runTool("pdftotext", {"-bbox", pdf, "-"});
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    const QRectF pt(area.left() * 0.75 - 0.5, area.top() * 0.75 - 0.5, area.width() * 0.75 + 1,
+                    area.height() * 0.75 + 1);
+    QStringList words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        const QRectF box(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                         QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+        if (pt.contains(box))
+            words << m.captured(5);
+    }
+    return words.join(' ');
+}
+
 struct Label {
     MemoryRecordSource data;
     Report report;
@@ -134,15 +152,63 @@ TEST(ReportRender, DiscountLabelShowsHandlerValues) {
                                                                 << text.toStdString();
 }
 
-TEST(ReportRender, InvalidCodeDrawsNothingForThatObjectOnly) {
-    for (const char* code : {"8690000000011", "86900A0000012", "", "12345678901234"}) {
+TEST(ReportRender, RefusedBarcodeDataIsSaidInTheBarcodeArea) {
+    REQUIRE_TOOL("pdftotext");
+    QTemporaryDir dir;
+    const QRectF shelfBars(3.78, 69, 181.42, 42); // the shelf label's barcode object
+    // The shelf label draws EAN-13 without calculating the check digit.
+    for (const char* code :
+         {"2700001", "869000000001", "8690000000011", "12345", "86900A0000012"}) {
         SCOPED_TRACE(code);
-        Label label("raf_etiketi.fr3", {QStringLiteral("Bozuk Barkod"), 5.0, code});
-        ASSERT_EQ(label.report.pageCount(), 1);
+        Label label("raf_etiketi.fr3", {QStringLiteral("Dana Kıyma"), 549.9, code});
+        const QString pdf = dir.filePath("raf.pdf");
+        label.report.exportPdf(pdf);
+        EXPECT_EQ(wordsIn(pdf, shelfBars), QStringLiteral("Geçersiz barkod: ") + code);
+        if (haveTool("qpdf")) {
+            EXPECT_TRUE(runTool("qpdf", {"--check", pdf})
+                            .contains("No syntax or stream encoding errors found"));
+        }
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Dana Kıyma"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("549,90 TL"))) << text.toStdString();
         const QImage img = label.report.renderToImage(0, kDpi);
+        EXPECT_FALSE(inkBox(img, toImage(shelfBars)).isEmpty());
+    }
+    // Other symbologies, a narrow area and a turned code: the line stays inside the object.
+    const struct {
+        const char* attrs;
+        QRectF area;
+        const char* data;
+    } rows[] = {
+        {R"(BarType="bcCode_2_5_interleaved")", {10, 10, 160, 40}, "12A4"},
+        {R"(BarType="bcCodeEAN8")", {10, 10, 60, 12}, "1234567"},
+        {R"(BarType="bcCodeUPC_A" CalcCheckSum="True" Rotation="90")", {60, 2, 40, 110}, "ABC"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.attrs);
+        const auto l = fromObjects(QStringLiteral(R"(<TfrxBarCodeView Name="B" Left="%1" Top="%2"
+            Width="%3" Height="%4" AutoSize="False" Text="%5" %6/>)")
+                                       .arg(row.area.left())
+                                       .arg(row.area.top())
+                                       .arg(row.area.width())
+                                       .arg(row.area.height())
+                                       .arg(row.data, row.attrs));
+        const QString pdf = dir.filePath("fixture.pdf");
+        l->report.exportPdf(pdf);
+        EXPECT_EQ(wordsIn(pdf, row.area), QStringLiteral("Geçersiz barkod: ") + row.data);
+        const QRect ink = inkBox(l->report.renderToImage(0, kDpi));
+        EXPECT_FALSE(ink.isEmpty());
+        EXPECT_TRUE(toImage(row.area).adjusted(-1, -1, 1, 1).contains(ink));
+    }
+    // No data leaves the area empty, as blanks around nothing do.
+    for (const char* code : {"", "   "}) {
+        Label label("raf_etiketi.fr3", {QStringLiteral("Dana Kıyma"), 549.9, code});
+        const QString pdf = dir.filePath("empty.pdf");
+        label.report.exportPdf(pdf);
+        EXPECT_FALSE(pdfText(pdf).contains(QStringLiteral("Geçersiz")));
+        const QImage img = label.report.renderToImage(0, kDpi);
+        EXPECT_TRUE(inkBox(img, toImage(shelfBars)).isEmpty()) << "'" << code << "'";
         EXPECT_FALSE(inkBox(img, toImage({0, 0, 189, 36})).isEmpty()) << "article name";
-        EXPECT_FALSE(inkBox(img, toImage({0, 40, 189, 27})).isEmpty()) << "price";
-        EXPECT_TRUE(inkBox(img, toImage({0, 69, 189, 42})).isEmpty()) << "barcode area";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/print/cups_job.h"
 #include "platform/print/port.h"
 #include "platform/print/printer_list.h"
+#include "platform/report/report.h"
 #include "platform/report/report_error.h"
 #include "printing/untLabelPrint.h"
 #include "tests/forms/main_window_fixture.h"
@@ -360,6 +361,111 @@ TEST_F(CupsQueues, CommandLabelsGoThroughLpAndItsFailuresAreSaid) {
 
     EXPECT_EQ(jobCount(), 1);
     EXPECT_TRUE(QFile::exists(folder.path("Barkod.Txt")));
+}
+
+// A document of pages of 50 x 30 mm, 30 x 50 mm, 30 x 50 mm and 50 x 30 mm, each holding a word.
+QByteArray mixedSizes() {
+    QByteArray xml = "<TfrxReport Version=\"6.9.3\">";
+    const struct {
+        int width, height;
+        const char* word;
+    } pages[] = {{50, 30, "Bir"}, {30, 50, "İki"}, {30, 50, "Üç"}, {50, 30, "Dört"}};
+    int n = 0;
+    for (const auto& p : pages)
+        xml += QStringLiteral(R"(<TfrxReportPage Name="P%1" PaperWidth="%2" PaperHeight="%3"
+                LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
+              <TfrxMemoView Name="M%1" Left="10" Top="10" Width="90" Height="30" Text="%4"/>
+            </TfrxReportPage>)")
+                   .arg(++n)
+                   .arg(p.width)
+                   .arg(p.height)
+                   .arg(QString::fromUtf8(p.word))
+                   .toUtf8();
+    return xml + "</TfrxReport>";
+}
+
+TEST_F(CupsQueues, PagesOfAnotherSizeGoAsJobsOfTheirOwn) {
+    report::Report r;
+    r.loadFromData(mixedSizes(), "karisik.fr3");
+    r.setPrinterName("Etiket");
+    r.prepare();
+    ASSERT_EQ(r.pageCount(), 4);
+    r.print();
+
+    // One job per run of pages of one size, in the document's order, each on its own media.
+    // They are all made when print() returns.
+    std::vector<Job> jobs;
+    for (int i = 0; i < 600; ++i) {
+        jobs = jobsOf("Etiket");
+        if (std::all_of(jobs.begin(), jobs.end(),
+                        [](const Job& j) { return j.state >= IPP_JSTATE_STOPPED; }))
+            break;
+        QTest::qWait(100);
+    }
+    ASSERT_EQ(jobs.size(), 3u);
+    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.id < b.id; });
+    const struct {
+        const char* media;
+        QStringList words;
+    } runs[] = {{"Custom.50x30mm", {"Bir"}},
+                {"Custom.30x50mm", {"İki", "Üç"}},
+                {"Custom.50x30mm", {"Dört"}}};
+    const bool poppler = haveTool("pdfinfo") && haveTool("pdftotext");
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(jobs[k].state, IPP_JSTATE_COMPLETED);
+        auto attrs = jobAttributes(jobs[k].id);
+        EXPECT_EQ(attrs["media"], runs[k].media);
+        EXPECT_EQ(attrs["orientation-requested"], "portrait");
+        if (!poppler)
+            continue;
+        const QString doc =
+            scheduler->dir.path() + QString("/spool/d%1-001").arg(jobs[k].id, 5, 10, QChar('0'));
+        EXPECT_EQ(
+            run("pdftotext", {doc, "-"}).out.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts),
+            runs[k].words);
+    }
+    if (!poppler)
+        GTEST_SKIP() << "poppler-utils is not installed";
+
+    // What the queue wrote: every page in its own size and unrotated; L for 50 x 30 mm (141.7 x
+    // 85 pt), P for 30 x 50 mm.
+    QStringList written;
+    for (const QString& pdf : scheduler->outputPdfs()) {
+        const QString info =
+            run("pdfinfo", {"-f", "1", "-l", "9", scheduler->dir.path() + "/pdf/" + pdf}).out;
+        QString pages;
+        static const QRegularExpression size(R"(Page +\d+ size: +([\d.]+) x ([\d.]+) pts)");
+        for (auto it = size.globalMatch(info); it.hasNext();) {
+            const auto m = it.next();
+            const QSizeF pt(m.captured(1).toDouble(), m.captured(2).toDouble());
+            pages += std::abs(pt.width() - 141.7) < 1 && std::abs(pt.height() - 85) < 1   ? "L"
+                     : std::abs(pt.width() - 85) < 1 && std::abs(pt.height() - 141.7) < 1 ? "P"
+                                                                                          : "?";
+        }
+        EXPECT_FALSE(info.contains(QRegularExpression("rot: +[1-9]"))) << info.toStdString();
+        written << pages;
+    }
+    written.sort();
+    EXPECT_EQ(written, QStringList({"L", "L", "PP"}));
+}
+
+TEST_F(CupsQueues, RefusedRunCancelsTheRunsBeforeIt) {
+    // The paused queue would keep the first run's job; the second run's file is gone.
+    report::Report r;
+    r.loadFromData(mixedSizes(), "karisik.fr3");
+    r.prepare();
+    const QString pdf = folder.path("bir.pdf");
+    r.pageRun(0, 1)->exportPdf(pdf);
+    const print::JobResult result = print::submitPdfJobs(
+        {{"Duraklatilmis", pdf, "karisik.fr3 (1/2)", {50, 30}, 1},
+         {"Duraklatilmis", folder.path("yok.pdf"), "karisik.fr3 (2/2)", {30, 50}, 1}});
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.error.isEmpty());
+    const auto jobs = jobsOf("Duraklatilmis");
+    ASSERT_FALSE(jobs.empty());
+    for (const Job& job : jobs)
+        EXPECT_EQ(job.state, IPP_JSTATE_CANCELED) << job.id;
 }
 
 TEST(CupsJob, NoSchedulerIsSaidInTurkish) {

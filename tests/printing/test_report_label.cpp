@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace {
 
@@ -126,19 +129,20 @@ TEST_F(ReportLabel, TemplateNamingAnUninstalledPrinterOrNoPrinters) {
     EXPECT_EQ(target->prints, 2);        // prepared and printed all the same
 }
 
-// The demo labels of a branch whose price differs from the central depot's; on both backends.
-class BranchPrice : public ReportLabel, public ::testing::WithParamInterface<DbBackend> {
+// The demo labels on both backends.
+class DemoLabels : public ReportLabel, public ::testing::WithParamInterface<DbBackend> {
   protected:
-    BranchPrice() : ReportLabel(GetParam()) {}
+    DemoLabels() : ReportLabel(GetParam()) {}
     void SetUp() override {
         ReportLabel::SetUp();
         if (const QString why = folder.unavailableText(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
     }
 };
-INSTANTIATE_TEST_SUITE_P(Backends, BranchPrice, allDbBackends(), dbBackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, DemoLabels, allDbBackends(), dbBackendName);
 
-TEST_P(BranchPrice, EveryDemoLabelCarriesThePriceTheWindowShows) {
+// A branch whose price differs from the central depot's.
+TEST_P(DemoLabels, EveryDemoLabelCarriesThePriceTheWindowShows) {
     // ST00046 costs 49,90 in the central depot and 47,90 in Kadıköy, the working depot, with
     // 20 % off. The window reads its price as the scan road does.
     db::StoredProc browse(&dm->ConnMain);
@@ -170,6 +174,127 @@ TEST_P(BranchPrice, EveryDemoLabelCarriesThePriceTheWindowShows) {
     const QByteArray zpl = readFile("port.prn");
     EXPECT_TRUE(zpl.contains("47,90")) << zpl.toStdString();
     EXPECT_FALSE(zpl.contains("49,90"));
+}
+
+// Writes each label into a PDF file of its own, numbered in printing order.
+class PdfFilesTarget : public report::PrintTarget {
+  public:
+    explicit PdfFilesTarget(QString dir) : dir_(std::move(dir)) { QDir().mkpath(dir_); }
+    void print(const report::Report& r, const QString& printer, int copies) override {
+        pages.push_back(r.pageCount());
+        report::pdfFileTarget(QStringLiteral("%1/label-%2.pdf")
+                                  .arg(dir_)
+                                  .arg(static_cast<int>(pages.size()), 4, 10, QChar('0')))
+            ->print(r, printer, copies);
+    }
+    std::vector<int> pages; // of each label
+  private:
+    QString dir_;
+};
+
+// Runs a shell command in `dir` and gives its standard output.
+QString shell(const QString& command, const QString& dir) {
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start("bash", {"-c", command});
+    if (!p.waitForFinished(120000))
+        p.kill();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int gs1CheckDigit(const QString& digits) {
+    int sum = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i)
+        sum += digits[digits.size() - 1 - i].digitValue() * (i % 2 == 0 ? 3 : 1);
+    return (10 - sum % 10) % 10;
+}
+
+// Every article of the demo, printed as the window prints it: each report label decodes to the
+// article's barcode, and the printer-command label holds the data from which the printer makes
+// that barcode.
+TEST_P(DemoLabels, EveryArticlesLabelsCarryItsBarcodeForAScanner) {
+    for (const char* tool : {"pdfunite", "pdftoppm", "zbarimg"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    // The free article's labels too: the zero-price rule is not under test here.
+    exec({"UPDATE SETTINGS SET VALUE = '1' WHERE NAME = 'ISSIFIRFIYATETIKET'"},
+         {"UPDATE settings SET value = '1' WHERE name = 'ISSIFIRFIYATETIKET'"});
+    folder.copyDemoTemplates();
+    setIni("BARKODPORT", path("port.prn"));
+    setIni("PORTSENDTYPE", "0");
+    const QString dir = path("pdf");
+    const auto pdfs = std::make_shared<PdfFilesTarget>(dir);
+    report::setPrintTargetOverride(pdfs);
+
+    struct Article {
+        QString code;
+        QString barcode; // the main one, as the lookup list shows it
+        int type;
+        double price;
+    };
+    std::vector<Article> articles;
+    db::StoredProc browse(&dm->ConnMain);
+    browse.setProcedureName("SP_STOK_MAIN_EL_TERMINALI_BROWSE;1");
+    browse.refreshParameters();
+    browse.paramByName(u"@DEPOID").setAsInteger(2);
+    for (browse.open(); !browse.eof(); browse.next())
+        articles.push_back({browse.fieldByName(u"STOKKODU").asString(),
+                            browse.fieldByName(u"BARKOD").asString(),
+                            browse.fieldByName(u"BARKODTIPID").asInteger(),
+                            browse.fieldByName(u"FIYAT").asFloat()});
+    browse.close();
+    ASSERT_GT(articles.size(), 300u);
+
+    static const QRegularExpression zplCode(R"(\^B([E8])N[^^]*\^FD(\d*)\^FS)");
+    std::vector<std::string> expected; // of each report label
+    for (const Article& a : articles) {
+        SCOPED_TRACE(a.code.toStdString());
+        for (int label : {1, 2}) { // "Raf Etiketi", "İndirim Etiketi"
+            QString msg;
+            PrintBarcodeLabel(a.code, a.type, label, 1, a.price, 0, 0, msg);
+            EXPECT_EQ(msg, "");
+            expected.push_back(
+                ((a.barcode.size() == 8 ? "EAN-8:" : "EAN-13:") + a.barcode).toStdString());
+            ASSERT_EQ(pdfs->pages.size(), expected.size());
+            EXPECT_EQ(pdfs->pages.back(), 1);
+        }
+        if (a.type == 3)
+            continue; // weighed articles get their barcode label from the scale
+        QString msg;
+        PrintBarcodeLabel(a.code, a.type, 3, 1, a.price, 0, 0, msg); // "Barkod Etiketi"
+        EXPECT_EQ(msg, "");
+        const auto m = zplCode.match(QString::fromLatin1(readFile("port.prn")));
+        ASSERT_TRUE(m.hasMatch());
+        const QString data = m.captured(2);
+        EXPECT_EQ(m.captured(1), a.barcode.size() == 8 ? "8" : "E");
+        EXPECT_EQ(data + QString::number(gs1CheckDigit(data)), a.barcode);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+
+    // One run of each tool over all the labels (qpdf takes one file at a time), rasterised at a
+    // label printer's 203 dpi.
+    if (!QStandardPaths::findExecutable("qpdf").isEmpty()) {
+        EXPECT_EQ(shell("printf '%s\\n' label-*.pdf | "
+                        "xargs -P 3 -I{} sh -c 'qpdf --check {} >/dev/null 2>&1 || echo {}'",
+                        dir),
+                  "");
+    }
+    shell("pdfunite label-*.pdf all.pdf && pdftoppm -r 203 -gray all.pdf page", dir);
+    const QString xml = shell("zbarimg --xml page-*.pgm 2>/dev/null", dir);
+    std::vector<std::string> decoded;
+    static const QRegularExpression symbol(
+        R"(<symbol type='([^']*)'[^>]*><data><!\[CDATA\[([^\]]*)\]\]></data>)");
+    for (const QString& source : xml.split("<source href=").mid(1)) {
+        QStringList symbols;
+        for (auto it = symbol.globalMatch(source); it.hasNext();) {
+            const auto m = it.next();
+            symbols << m.captured(1) + ':' + m.captured(2);
+        }
+        decoded.push_back(symbols.join(' ').toStdString());
+    }
+    ASSERT_EQ(decoded.size(), expected.size()) << xml.left(2000).toStdString();
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(decoded[i], expected[i]) << "label " << i + 1;
 }
 
 TEST_F(ReportLabel, TemplateDeletedAfterTheLookup) {
