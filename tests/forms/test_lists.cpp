@@ -6,6 +6,7 @@
 #include "tests/forms/controls.h"
 #include "tests/forms/list_fixture.h"
 #include "tests/forms/main_window_fixture.h"
+#include "tests/support/both_backends.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,15 +49,7 @@ void PrintTo(const Shown& s, std::ostream* os) {
 }
 
 // A list suite on both backends.
-class ListOnBackend : public ListTest, public ::testing::WithParamInterface<DbBackend> {
-  protected:
-    ListOnBackend() : ListTest(GetParam()) {}
-    void SetUp() override {
-        ListTest::SetUp();
-        if (const QString why = folder.unavailableText(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-    }
-};
+class ListOnBackend : public OnBothBackends<ListTest> {};
 
 class ArticleList : public ListOnBackend {
   protected:
@@ -323,14 +316,12 @@ TEST(UserListFromSettings, TamamWritesTheChosenUserIntoTheDialog) {
 
 // The main window after a real start-up, printer-command labels going to a port file; on both
 // backends.
-class ArticleListFromMainWindow : public MainWindowTest,
-                                  public ::testing::WithParamInterface<DbBackend> {
+class ArticleListFromMainWindow : public OnBothBackends<MainWindowTest> {
   protected:
-    ArticleListFromMainWindow() : MainWindowTest(GetParam()) {}
     void SetUp() override {
-        MainWindowTest::SetUp();
-        if (const QString why = folder.unavailableText(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        OnBothBackends::SetUp();
+        if (IsSkipped())
+            return;
         FirstListOpen = true;
         oldCwd = QDir::currentPath();
         folder.copyDemoTemplates();

@@ -7,6 +7,7 @@
 #include "tests/forms/controls.h"
 #include "tests/forms/main_window_fixture.h"
 #include "tests/forms/next_modal.h"
+#include "tests/support/both_backends.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -20,15 +21,7 @@
 namespace {
 
 // The creation reads the label types from the database: on both backends.
-class MainWindowCreation : public MainWindowTest, public ::testing::WithParamInterface<DbBackend> {
-  protected:
-    MainWindowCreation() : MainWindowTest(GetParam()) {}
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        if (const QString why = folder.unavailableText(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-    }
-};
+class MainWindowCreation : public OnBothBackends<MainWindowTest> {};
 INSTANTIATE_TEST_SUITE_P(Backends, MainWindowCreation, allDbBackends(), dbBackendName);
 
 TEST_P(MainWindowCreation, CreationSetsCaptionPageLabelTypesAndFocus) {

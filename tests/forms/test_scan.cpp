@@ -1,4 +1,5 @@
 #include "tests/forms/main_window_fixture.h"
+#include "tests/support/both_backends.h"
 #include "tests/support/recording_launcher.h"
 
 #include <QDir>
@@ -9,13 +10,12 @@ namespace {
 
 // The main window after a real start-up, with the demo templates in the current folder and
 // printer-command labels copied to a port file; on both backends.
-class ScanRoad : public MainWindowTest, public ::testing::WithParamInterface<DbBackend> {
+class ScanRoad : public OnBothBackends<MainWindowTest> {
   protected:
-    ScanRoad() : MainWindowTest(GetParam()) {}
     void SetUp() override {
-        MainWindowTest::SetUp();
-        if (const QString why = folder.unavailableText(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        OnBothBackends::SetUp();
+        if (IsSkipped())
+            return;
         oldCwd = QDir::currentPath();
         folder.copyDemoTemplates();
         QDir::setCurrent(folder.path());

@@ -9,6 +9,7 @@
 #include "platform/ui/connection_dialog.h"
 #include "tests/forms/controls.h"
 #include "tests/forms/next_modal.h"
+#include "tests/support/both_backends.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/sqlite_fixture.h"
@@ -133,15 +134,7 @@ class SettingsDialog : public ::testing::Test {
 };
 
 // What the dialog reads from the database: on both backends.
-class SettingsDialogDb : public SettingsDialog, public ::testing::WithParamInterface<DbBackend> {
-  protected:
-    SettingsDialogDb() : SettingsDialog(GetParam()) {}
-    void SetUp() override {
-        SettingsDialog::SetUp();
-        if (const QString why = folder.unavailableText(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-    }
-};
+class SettingsDialogDb : public OnBothBackends<SettingsDialog> {};
 INSTANTIATE_TEST_SUITE_P(Backends, SettingsDialogDb, allDbBackends(), dbBackendName);
 
 // ---- opening ----

@@ -6,6 +6,7 @@
 #include "printing/untCommandPrint.h"
 #include "printing/untLabelPrint.h"
 #include "tests/printing/printing_fixture.h"
+#include "tests/support/both_backends.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,13 +31,12 @@ TEST(LabelFileExtension, Table) {
 
 // One article of the demo database with a fixed promotion, its label file for barcode type 1
 // and label type 1 in the program folder, and a file as the port; on both backends.
-class Label : public PrintingTest, public ::testing::WithParamInterface<DbBackend> {
+class Label : public OnBothBackends<PrintingTest> {
   protected:
-    Label() : PrintingTest(GetParam()) {}
     void SetUp() override {
-        PrintingTest::SetUp();
-        if (const QString why = folder.unavailableText(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        OnBothBackends::SetUp();
+        if (IsSkipped())
+            return;
         id = query("SELECT ID FROM STOK_MAIN ORDER BY ID LIMIT 1");
         code = query("SELECT STOKKODU FROM STOK_MAIN WHERE ID = " + id);
         name = query("SELECT STOKADI FROM STOK_MAIN WHERE ID = " + id);

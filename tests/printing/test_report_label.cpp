@@ -6,6 +6,7 @@
 #include "printing/untLabelPrint.h"
 #include "printing/untReportPrint.h"
 #include "tests/printing/printing_fixture.h"
+#include "tests/support/both_backends.h"
 #include "tests/support/recording_messages.h"
 
 #include <QDir>
@@ -130,15 +131,7 @@ TEST_F(ReportLabel, TemplateNamingAnUninstalledPrinterOrNoPrinters) {
 }
 
 // The demo labels on both backends.
-class DemoLabels : public ReportLabel, public ::testing::WithParamInterface<DbBackend> {
-  protected:
-    DemoLabels() : ReportLabel(GetParam()) {}
-    void SetUp() override {
-        ReportLabel::SetUp();
-        if (const QString why = folder.unavailableText(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-    }
-};
+class DemoLabels : public OnBothBackends<ReportLabel> {};
 INSTANTIATE_TEST_SUITE_P(Backends, DemoLabels, allDbBackends(), dbBackendName);
 
 // A branch whose price differs from the central depot's.
