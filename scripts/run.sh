@@ -13,7 +13,7 @@ APP=build/pilvonex
 DIR=$(dirname "$APP")
 [ -f "$DIR/demo.sqlite" ] || cp build/db/demo.sqlite "$DIR/demo.sqlite"
 mkdir -p "$DIR/demo"
-for f in demo/*; do
+for f in demo/*.fr3 demo/*.prn demo/Ayarlar.ini; do
     [ -f "$f" ] && { [ -f "$DIR/$f" ] || cp "$f" "$DIR/$f"; }
 done
 [ -f "$DIR/Ayarlar.ini" ] || cp demo/Ayarlar.ini "$DIR/Ayarlar.ini"

@@ -16,6 +16,9 @@ else
     find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
 fi | xargs -0 clang-format --dry-run -Werror
 
+# The folder maps and the layer table of docs/architecture.md against the code.
+python3 scripts/check_maps.py
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPILVONEX_TESTS=ON -DPILVONEX_BENCH=ON
 cmake --build build -j"$JOBS"
 bash scripts/with_postgres.sh build ctest --test-dir build -j"$JOBS" --output-on-failure
