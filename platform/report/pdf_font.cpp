@@ -264,8 +264,9 @@ constexpr std::array<const char*, 11> kTrueTypeTables = {
 constexpr std::array<const char*, 7> kCffTables = {"head", "hhea", "hmtx", "maxp",
                                                    "CFF ", "post", "cmap"};
 
-// Programs are cut for most labels: the fastest level, a few percent larger than the default.
-constexpr int kProgramLevel = 1;
+// Font programs and character maps are made anew for most labels: the fastest level, a few
+// percent larger than the default.
+constexpr int kFastLevel = 1;
 
 hb_tag_t tagOf(const char* tag) {
     return HB_TAG(tag[0], tag[1], tag[2], tag[3]);
@@ -525,7 +526,7 @@ std::shared_ptr<FontProgram> FontFace::cut(const std::vector<quint32>& requested
         p->cff = false;
         p->glyphs = glyphs;
         QRect bounds;
-        p->data = deflate(rebuilt(glyphs, &bounds), kProgramLevel);
+        p->data = deflate(rebuilt(glyphs, &bounds), kFastLevel);
         if (bbox.width() <= 1 || bbox.height() <= 1)
             bbox = bounds; // no 'head' table (Type 1 fonts): the glyphs of the program
     }
@@ -567,7 +568,7 @@ bool FontFace::subset(const std::vector<quint32>& glyphs, FontProgram& out) {
              std::is_sorted(out.glyphs.begin(), out.glyphs.end());
         if (ok) {
             out.cff = cff_;
-            out.data = deflate(program, kProgramLevel);
+            out.data = deflate(program, kFastLevel);
         }
     }
     hb_subset_plan_destroy(plan);
@@ -645,7 +646,7 @@ QByteArray toUnicode(const std::vector<std::pair<quint16, QString>>& codes) {
         cmap += "endbfchar\n";
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    kept.emplace_front(codes, deflate(cmap));
+    kept.emplace_front(codes, deflate(cmap, kFastLevel));
     if (kept.size() > 64)
         kept.pop_back();
     return kept.front().second;
