@@ -183,6 +183,20 @@ QString pdfTool(const char* tool, const QByteArray& pdf, QStringList args = {}) 
     return runTool(tool, args);
 }
 
+// A 100 x 30 mm label with lines of text, each in its font.
+QByteArray lines(const std::vector<std::pair<QString, QString>>& fontAndText) {
+    QString objects;
+    int top = 4;
+    for (const auto& [family, text] : fontAndText) {
+        objects += QStringLiteral(R"(<TfrxMemoView Name="L%1" Left="4" Top="%1" Width="370"
+  Height="24" Font.Name="%2" Font.Height="-16" ParentFont="False" WordWrap="False" Text="%3"/>)")
+                       .arg(top)
+                       .arg(family, text.toHtmlEscaped());
+        top += 28;
+    }
+    return labelTemplate(objects).replace(R"(PaperWidth="50")", R"(PaperWidth="100")");
+}
+
 } // namespace
 
 TEST(ReportPdf, PagesLookAsQtsOwnPdfOfThem) {
@@ -261,23 +275,30 @@ TEST(ReportPdf, EachPageKeepsItsOwnSizeAndNothingIsTurned) {
 }
 
 TEST(ReportPdf, GhostscriptReadsItWithoutComplaint) {
-    // CUPS filters hand PDF to Ghostscript or Poppler; both must take it as it is.
+    // CUPS filters hand PDF to Ghostscript or Poppler; both must take it as it is. Fonts of
+    // each kind: TrueType and CFF cut from the font, Type 1 rebuilt (the default font here).
     REQUIRE_TOOL("gs");
-    Prepared label(everyObject());
-    QTemporaryDir dir;
-    QFile f(dir.filePath("doc.pdf"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(pdfDocument(label.report));
-    f.close();
-    EXPECT_QPDF_CLEAN(f.fileName());
-    QProcess gs;
-    gs.start("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dPDFSTOPONERROR", "-sDEVICE=png16m", "-r72",
-                    "-sOutputFile=" + dir.filePath("page.png"), f.fileName()});
-    ASSERT_TRUE(gs.waitForFinished(60000));
-    const QString said = QString::fromUtf8(gs.readAllStandardOutput() + gs.readAllStandardError());
-    EXPECT_EQ(gs.exitCode(), 0) << said.toStdString();
-    EXPECT_FALSE(said.contains("rror", Qt::CaseInsensitive)) << said.toStdString();
-    EXPECT_FALSE(QImage(dir.filePath("page.png")).isNull());
+    const std::vector<QByteArray> documents = {
+        everyObject(), lines({{"DejaVu Sans", QString::fromUtf8("fiyat şeker İzmir 漢 12,50")},
+                              {"C059", QString::fromUtf8("fiyat şeker office 12,50")}})};
+    for (const QByteArray& xml : documents) {
+        Prepared label(xml);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("doc.pdf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pdfDocument(label.report));
+        f.close();
+        EXPECT_QPDF_CLEAN(f.fileName());
+        QProcess gs;
+        gs.start("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dPDFSTOPONERROR", "-sDEVICE=png16m", "-r72",
+                        "-sOutputFile=" + dir.filePath("page.png"), f.fileName()});
+        ASSERT_TRUE(gs.waitForFinished(60000));
+        const QString said =
+            QString::fromUtf8(gs.readAllStandardOutput() + gs.readAllStandardError());
+        EXPECT_EQ(gs.exitCode(), 0) << said.toStdString();
+        EXPECT_FALSE(said.contains("rror", Qt::CaseInsensitive)) << said.toStdString();
+        EXPECT_FALSE(QImage(dir.filePath("page.png")).isNull());
+    }
 }
 
 namespace {
@@ -308,20 +329,6 @@ QString extracted(const QByteArray& pdf) {
     while (text.endsWith('\n') || text.endsWith('\f'))
         text.chop(1);
     return text;
-}
-
-// A 100 x 30 mm label with lines of text, each in its font.
-QByteArray lines(const std::vector<std::pair<QString, QString>>& fontAndText) {
-    QString objects;
-    int top = 4;
-    for (const auto& [family, text] : fontAndText) {
-        objects += QStringLiteral(R"(<TfrxMemoView Name="L%1" Left="4" Top="%1" Width="370"
-  Height="24" Font.Name="%2" Font.Height="-16" ParentFont="False" WordWrap="False" Text="%3"/>)")
-                       .arg(top)
-                       .arg(family, text.toHtmlEscaped());
-        top += 28;
-    }
-    return labelTemplate(objects).replace(R"(PaperWidth="50")", R"(PaperWidth="100")");
 }
 
 } // namespace
