@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -123,31 +124,40 @@ void BM_PrintReportLabel(benchmark::State& state) {
     QDir::setCurrent(oldCwd);
 }
 
+// An article row for the report layer alone.
+struct ArticleRow : report::RecordSource {
+    ArticleRow() : RecordSource(QStringLiteral("dsBarkod")) {}
+    int recordCount() const override { return 1; }
+    void first() override { eof_ = false; }
+    void next() override { eof_ = true; }
+    bool eof() const override { return eof_; }
+    bool hasField(const QString&) const override { return true; }
+    QString displayText(const QString& field) const override {
+        return field == QLatin1String("BARKOD")  ? QStringLiteral("8690000000012")
+               : field == QLatin1String("FIYAT") ? QString::number(price).replace('.', ',')
+                                                 : name;
+    }
+    QVariant value(const QString& field) const override {
+        return field == QLatin1String("FIYAT") ? QVariant(price) : QVariant(displayText(field));
+    }
+    QString name = QString::fromUtf8("Zeytinyağı 1 L");
+    double price = 1234.5;
+    bool eof_ = false;
+};
+
 // The report layer alone: the template read from its file, prepared for an article row and
-// written as a PDF file, without the database calls of the label.
-void BM_ReportLabelPdf(benchmark::State& state) {
+// written as a PDF file, without the database calls of the label; `article` may change the row
+// before each label.
+void reportLabelPdf(benchmark::State& state, const char* fr3Name,
+                    const std::function<void(ArticleRow&, qsizetype)>& article) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("label.pdf");
-    const QString fr3 = QStringLiteral(PILVONEX_SOURCE_DIR "/demo/indirim_etiketi.fr3");
-    struct Row : report::RecordSource {
-        Row() : RecordSource(QStringLiteral("dsBarkod")) {}
-        int recordCount() const override { return 1; }
-        void first() override { eof_ = false; }
-        void next() override { eof_ = true; }
-        bool eof() const override { return eof_; }
-        bool hasField(const QString&) const override { return true; }
-        QString displayText(const QString& field) const override {
-            return field == QLatin1String("BARKOD")  ? QStringLiteral("8690000000012")
-                   : field == QLatin1String("FIYAT") ? QStringLiteral("1234,5")
-                                                     : QString::fromUtf8("Zeytinyağı 1 L");
-        }
-        QVariant value(const QString& field) const override {
-            return field == QLatin1String("FIYAT") ? QVariant(1234.5)
-                                                   : QVariant(displayText(field));
-        }
-        bool eof_ = false;
-    } row;
+    const QString fr3 = QStringLiteral(PILVONEX_SOURCE_DIR "/demo/") + QLatin1String(fr3Name);
+    ArticleRow row;
+    qsizetype i = 0;
     for (auto _ : state) {
+        if (article)
+            article(row, i++);
         report::Report r;
         r.addRecordSource(&row);
         r.setOnGetValue([](const QString& name, QVariant& value) {
@@ -160,10 +170,35 @@ void BM_ReportLabelPdf(benchmark::State& state) {
     }
 }
 
+void BM_ReportLabelPdf(benchmark::State& state) {
+    reportLabelPdf(state, "indirim_etiketi.fr3", nullptr);
+}
+
 BENCHMARK(BM_ReportLabelPdf)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1000)
     ->Name("BM_ReportLabelPdf/1000_labels");
+
+// The same for a different article on every label: names whose letters differ, so that the
+// shapes and the fonts cut for the glyphs of one label rarely serve the next.
+void BM_ReportLabelPdfOtherArticles(benchmark::State& state) {
+    const QStringList words =
+        QString::fromUtf8("Zeytinyağı Şeftali Kayısı Öğütülmüş Kahve Ünlü İncir Fındık Jöle "
+                          "Vişne Böğürtlen Waffle Çikolata Peynir Xylitol Quinoa Domates Biber "
+                          "Makarna Pirinç Ayçiçek Mısır Gözleme Kaşar Sucuk")
+            .split(QLatin1Char(' '));
+    const qsizetype n = words.size();
+    reportLabelPdf(state, "raf_etiketi.fr3", [&](ArticleRow& row, qsizetype i) {
+        row.name = words[i % n] + QLatin1Char(' ') + words[(i / n + i) % n] + QLatin1Char(' ') +
+                   QString::number(i % 997) + QStringLiteral(" g");
+        row.price = 1.0 + static_cast<double>(i % 251);
+    });
+}
+
+BENCHMARK(BM_ReportLabelPdfOtherArticles)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1000)
+    ->Name("BM_ReportLabelPdfOtherArticles/1000_labels");
 
 BENCHMARK(BM_PrintReportLabel)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_PrintReportLabel)

@@ -4,10 +4,11 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config python3 clang clang-format libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libsqlite3-dev libzint-dev libcups2-dev cups-bsd
+    libsqlite3-dev libzint-dev libharfbuzz-dev libcups2-dev cups-bsd
     unixodbc-dev tdsodbc odbc-postgresql postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xdotool openbox x11-utils libxcb1-dev zbar-tools poppler-utils qpdf fonts-dejavu-core sqlite3
+    xvfb xdotool openbox x11-utils libxcb1-dev zbar-tools poppler-utils qpdf sqlite3
+    fonts-dejavu-core fonts-urw-base35
     cups printer-driver-cups-pdf qt6-translations-l10n
 )
 missing=()

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <hb-subset.h>
+#include <hb.h>
+#include <list>
 #include <mutex>
 #include <zlib.h>
 
@@ -118,8 +121,8 @@ int clamp16(double v) {
     return static_cast<int>(std::clamp(std::lround(v), -32768L, 32767L));
 }
 
-} // namespace
-
+// A TrueType glyph record for an outline in font units, y up; bounds, points and contours of
+// the glyph come back through the pointers.
 QByteArray trueTypeGlyph(const QPainterPath& outline, QRect* bounds, int* points, int* contours) {
     std::vector<std::vector<Point>> shapes;
     for (int i = 0; i < outline.elementCount(); ++i) {
@@ -209,8 +212,6 @@ QByteArray trueTypeGlyph(const QPainterPath& outline, QRect* bounds, int* points
     return out;
 }
 
-namespace {
-
 // A zlib compressor set up once: setting one up takes a quarter megabyte each time.
 class Compressor {
   public:
@@ -255,99 +256,52 @@ QByteArray deflate(const QByteArray& data, int level) {
     return compressor->compress(data);
 }
 
-EmbeddedFont::EmbeddedFont(const QRawFont& font) : font_(font) {
-    const QByteArray head = font.fontTable("head");
-    unitsPerEm_ = std::max(16, get16(head, 18) & 0xFFFF);
-    if (head.size() < 54)
-        unitsPerEm_ = std::max(16, static_cast<int>(std::lround(font.unitsPerEm())));
-    font_.setPixelSize(unitsPerEm_);
-    bbox_ =
-        QRect(QPoint(get16(head, 36), get16(head, 38)), QPoint(get16(head, 40), get16(head, 42)));
-    ascent_ = static_cast<int>(std::lround(font_.ascent()));
-    descent_ = -static_cast<int>(std::lround(font_.descent()));
-    capHeight_ = static_cast<int>(std::lround(font_.capHeight()));
-    const QByteArray post = font.fontTable("post");
-    italicAngle_ = static_cast<qint32>(get32(post, 4)) / 65536.0;
-    fixedPitch_ = get32(post, 12) != 0;
-    postscriptName_ = postscriptNameOf(font.fontTable("name"));
-    if (postscriptName_.isEmpty())
-        postscriptName_ = (font.familyName() + QLatin1Char('-') + font.styleName()).toLatin1();
-    postscriptName_ = pdfNameText(postscriptName_);
-    addGlyph(0, {}); // .notdef
+namespace {
+
+// What a subset is cut from: the tables a PDF reader uses, outlines and hints included.
+constexpr std::array<const char*, 11> kTrueTypeTables = {
+    "head", "hhea", "hmtx", "maxp", "loca", "glyf", "cvt ", "fpgm", "prep", "post", "cmap"};
+constexpr std::array<const char*, 7> kCffTables = {"head", "hhea", "hmtx", "maxp",
+                                                   "CFF ", "post", "cmap"};
+
+// Font programs and character maps are made anew for most labels: the fastest level, a few
+// percent larger than the default.
+constexpr int kFastLevel = 1;
+
+hb_tag_t tagOf(const char* tag) {
+    return HB_TAG(tag[0], tag[1], tag[2], tag[3]);
 }
 
-void EmbeddedFont::addGlyph(quint32 index, QStringView text) {
-    Glyph g;
-    g.index = index;
-    g.text = text.toString();
-    const QList<QPointF> advances =
-        font_.advancesForGlyphIndexes(QList<quint32>{index}, QRawFont::UseDesignMetrics);
-    g.advance = advances.isEmpty() ? 0 : static_cast<int>(std::lround(advances[0].x()));
-    // Outlines come y down at one pixel per font unit; TrueType counts y up.
-    const QPainterPath path = QTransform::fromScale(1, -1).map(font_.pathForGlyph(index));
-    g.record = trueTypeGlyph(path, &g.bounds, &g.points, &g.contours);
-    codes_.insert(index, static_cast<quint16>(glyphs_.size()));
-    glyphs_.push_back(std::move(g));
+QByteArray bytesOf(hb_blob_t* blob) {
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    QByteArray out(data, static_cast<qsizetype>(length));
+    hb_blob_destroy(blob);
+    return out;
 }
 
-quint16 EmbeddedFont::code(quint32 glyph, QStringView text) {
-    const auto it = codes_.constFind(glyph);
-    if (it != codes_.constEnd())
-        return *it;
-    if (glyphs_.size() >= 0xFFFF)
-        return 0;
-    addGlyph(glyph, text);
-    return static_cast<quint16>(glyphs_.size() - 1);
-}
-
-QByteArray EmbeddedFont::descriptorEntries() const {
-    const double scale = 1000.0 / unitsPerEm_;
-    const auto n = [&](double v) { return QByteArray::number(std::lround(v * scale)); };
-    QRect bbox = bbox_;
-    if (bbox.width() <= 1 || bbox.height() <= 1) {
-        // No 'head' table (Type 1 fonts): the glyphs drawn so far.
-        for (const Glyph& g : glyphs_)
-            bbox |= g.bounds;
-    }
-    return "/Flags " + QByteArray::number(fixedPitch_ ? 5 : 4) + " /FontBBox [" + n(bbox.left()) +
-           ' ' + n(bbox.top()) + ' ' + n(bbox.right()) + ' ' + n(bbox.bottom()) +
-           "] /ItalicAngle " + QByteArray::number(italicAngle_, 'f', 2) + " /Ascent " + n(ascent_) +
-           " /Descent " + n(descent_) + " /CapHeight " + n(capHeight_ > 0 ? capHeight_ : ascent_) +
-           " /StemV 80";
-}
-
-QByteArray EmbeddedFont::widths() const {
-    QByteArray out = "[1 [";
-    for (size_t i = 1; i < glyphs_.size(); ++i) {
-        if (i > 1)
-            out += ' ';
-        out += QByteArray::number(advance(static_cast<quint16>(i)), 'f', 3);
-    }
-    return out + "]]";
-}
-
-const QByteArray& EmbeddedFont::program() {
-    const int count = codeCount();
-    if (programCodes_ == count)
-        return program_;
-    // glyf and loca
+// A TrueType font program of glyph records, numbered in the order given.
+QByteArray trueTypeProgram(const std::vector<QByteArray>& records, const std::vector<int>& advances,
+                           const std::vector<QRect>& bounds, int maxPoints, int maxContours,
+                           int unitsPerEm, int ascent, int descent, double italicAngle,
+                           bool fixedPitch) {
+    const int count = static_cast<int>(records.size());
     QByteArray glyf, loca, hmtx;
-    int maxPoints = 0, maxContours = 0, advanceMax = 0;
+    int advanceMax = 0;
     int minLsb = 32767, minRsb = 32767, maxExtent = -32768;
     QRect all;
-    for (const Glyph& g : glyphs_) {
+    for (int i = 0; i < count; ++i) {
+        const auto k = static_cast<size_t>(i);
         put32(loca, static_cast<quint32>(glyf.size()));
-        glyf += g.record;
-        maxPoints = std::max(maxPoints, g.points);
-        maxContours = std::max(maxContours, g.contours);
-        advanceMax = std::max(advanceMax, g.advance);
-        put16(hmtx, g.advance);
-        put16(hmtx, g.record.isEmpty() ? 0 : g.bounds.left());
-        if (!g.record.isEmpty()) {
-            minLsb = std::min(minLsb, g.bounds.left());
-            minRsb = std::min(minRsb, g.advance - g.bounds.right());
-            maxExtent = std::max(maxExtent, g.bounds.right());
-            all |= g.bounds;
+        glyf += records[k];
+        advanceMax = std::max(advanceMax, advances[k]);
+        put16(hmtx, advances[k]);
+        put16(hmtx, records[k].isEmpty() ? 0 : bounds[k].left());
+        if (!records[k].isEmpty()) {
+            minLsb = std::min(minLsb, bounds[k].left());
+            minRsb = std::min(minRsb, advances[k] - bounds[k].right());
+            maxExtent = std::max(maxExtent, bounds[k].right());
+            all |= bounds[k];
         }
     }
     put32(loca, static_cast<quint32>(glyf.size()));
@@ -360,7 +314,7 @@ const QByteArray& EmbeddedFont::program() {
     put32(headTable, 0); // checkSumAdjustment, set below
     put32(headTable, 0x5F0F3CF5);
     put16(headTable, 0x0003);
-    put16(headTable, unitsPerEm_);
+    put16(headTable, unitsPerEm);
     for (int i = 0; i < 4; ++i)
         put32(headTable, 0); // created, modified
     put16(headTable, all.left());
@@ -375,8 +329,8 @@ const QByteArray& EmbeddedFont::program() {
 
     QByteArray hhea;
     put32(hhea, 0x00010000);
-    put16(hhea, ascent_);
-    put16(hhea, descent_);
+    put16(hhea, ascent);
+    put16(hhea, descent);
     put16(hhea, 0);
     put16(hhea, advanceMax);
     put16(hhea, minLsb);
@@ -400,10 +354,10 @@ const QByteArray& EmbeddedFont::program() {
 
     QByteArray post;
     put32(post, 0x00030000);
-    put32(post, static_cast<quint32>(static_cast<qint32>(std::lround(italicAngle_ * 65536))));
+    put32(post, static_cast<quint32>(static_cast<qint32>(std::lround(italicAngle * 65536))));
     put16(post, 0);
     put16(post, 0);
-    put32(post, fixedPitch_ ? 1 : 0);
+    put32(post, fixedPitch ? 1 : 0);
     for (int i = 0; i < 4; ++i)
         put32(post, 0);
 
@@ -454,45 +408,254 @@ const QByteArray& EmbeddedFont::program() {
             font.append('\0');
     }
     qToBigEndian<quint32>(0xB1B0AFBA - checksum(font), font.data() + headOffset + 8);
-    program_ = deflate(font);
-    programCodes_ = count;
-    return program_;
+    return font;
 }
 
-const QByteArray& EmbeddedFont::toUnicode() {
-    const int count = codeCount();
-    if (toUnicodeCodes_ == count)
-        return toUnicode_;
+} // namespace
+
+quint16 FontProgram::code(quint32 glyph) const {
+    const auto it = std::lower_bound(glyphs.begin(), glyphs.end(), glyph);
+    return it != glyphs.end() && *it == glyph ? static_cast<quint16>(it - glyphs.begin()) : 0;
+}
+
+FontFace::FontFace(const QRawFont& font) : font_(font) {
+    const QByteArray head = font.fontTable("head");
+    unitsPerEm_ = std::max(16, get16(head, 18) & 0xFFFF);
+    if (head.size() < 54)
+        unitsPerEm_ = std::max(16, static_cast<int>(std::lround(font.unitsPerEm())));
+    font_.setPixelSize(unitsPerEm_);
+    bbox_ =
+        QRect(QPoint(get16(head, 36), get16(head, 38)), QPoint(get16(head, 40), get16(head, 42)));
+    ascent_ = static_cast<int>(std::lround(font_.ascent()));
+    descent_ = -static_cast<int>(std::lround(font_.descent()));
+    capHeight_ = static_cast<int>(std::lround(font_.capHeight()));
+    const QByteArray post = font.fontTable("post");
+    italicAngle_ = static_cast<qint32>(get32(post, 4)) / 65536.0;
+    fixedPitch_ = get32(post, 12) != 0;
+    postscriptName_ = postscriptNameOf(font.fontTable("name"));
+    if (postscriptName_.isEmpty())
+        postscriptName_ = (font.familyName() + QLatin1Char('-') + font.styleName()).toLatin1();
+    postscriptName_ = pdfNameText(postscriptName_);
+
+    // The face's own tables, for the subsetter; fonts without them are rebuilt from outlines.
+    if (head.size() < 54)
+        return;
+    QHash<QByteArray, QByteArray> tables;
+    for (const char* tag : kTrueTypeTables)
+        tables.insert(tag, font.fontTable(tag));
+    cff_ = tables.value("glyf").isEmpty() || tables.value("loca").isEmpty();
+    if (cff_) {
+        tables.insert("CFF ", font.fontTable("CFF "));
+        if (tables.value("CFF ").isEmpty())
+            return;
+    }
+    hb_face_t* builder = hb_face_builder_create();
+    const auto add = [&](const char* tag) {
+        const QByteArray& data = tables[tag];
+        if (data.isEmpty())
+            return;
+        hb_blob_t* blob = hb_blob_create(data.constData(), static_cast<unsigned>(data.size()),
+                                         HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+        hb_face_builder_add_table(builder, tagOf(tag), blob);
+        hb_blob_destroy(blob);
+    };
+    if (cff_)
+        std::for_each(kCffTables.begin(), kCffTables.end(), add);
+    else
+        std::for_each(kTrueTypeTables.begin(), kTrueTypeTables.end(), add);
+    hb_blob_t* file = hb_face_reference_blob(builder);
+    hb_face_destroy(builder);
+    hb_face_t* face = hb_face_create(file, 0);
+    hb_blob_destroy(file);
+    // Prepared once, a subset of a few dozen glyphs takes tens of microseconds.
+    source_ = hb_subset_preprocess(face);
+    hb_face_destroy(face);
+}
+
+FontFace::~FontFace() {
+    if (source_)
+        hb_face_destroy(source_);
+}
+
+std::vector<double> FontFace::advances(const QList<quint32>& glyphs) {
+    std::lock_guard lock(mutex_);
+    return advancesOf(glyphs);
+}
+
+std::vector<double> FontFace::advancesOf(const QList<quint32>& glyphs) {
+    QList<quint32> missing;
+    for (const quint32 glyph : glyphs)
+        if (!advances_.contains(glyph))
+            missing.append(glyph);
+    if (!missing.isEmpty()) {
+        const QList<QPointF> units =
+            font_.advancesForGlyphIndexes(missing, QRawFont::UseDesignMetrics);
+        for (qsizetype i = 0; i < missing.size(); ++i)
+            advances_.insert(missing[i],
+                             i < units.size() ? units[i].x() * 1000.0 / unitsPerEm_ : 0.0);
+    }
+    std::vector<double> out;
+    out.reserve(static_cast<size_t>(glyphs.size()));
+    for (const quint32 glyph : glyphs)
+        out.push_back(advances_.value(glyph));
+    return out;
+}
+
+std::shared_ptr<const FontProgram> FontFace::program(const std::vector<quint32>& glyphs) {
+    std::lock_guard lock(mutex_);
+    for (auto it = programs_.begin(); it != programs_.end(); ++it) {
+        if (it->first == glyphs) {
+            programs_.splice(programs_.begin(), programs_, it);
+            return it->second;
+        }
+    }
+    std::shared_ptr<const FontProgram> made = cut(glyphs);
+    programs_.emplace_front(glyphs, made);
+    if (programs_.size() > 32)
+        programs_.pop_back();
+    return made;
+}
+
+std::shared_ptr<FontProgram> FontFace::cut(const std::vector<quint32>& requested) {
+    std::vector<quint32> glyphs = requested;
+    if (glyphs.empty() || glyphs.front() != 0)
+        glyphs.insert(glyphs.begin(), 0); // .notdef comes first in every font
+    auto p = std::make_shared<FontProgram>();
+    QRect bbox = bbox_;
+    if (!source_ || !subset(glyphs, *p)) {
+        p->cff = false;
+        p->glyphs = glyphs;
+        QRect bounds;
+        p->data = deflate(rebuilt(glyphs, &bounds), kFastLevel);
+        if (bbox.width() <= 1 || bbox.height() <= 1)
+            bbox = bounds; // no 'head' table (Type 1 fonts): the glyphs of the program
+    }
+    p->widths = "[0 [";
+    for (const double advance : advancesOf(QList<quint32>(p->glyphs.begin(), p->glyphs.end()))) {
+        if (p->widths.size() > 4)
+            p->widths += ' ';
+        p->widths += QByteArray::number(advance, 'f', 3);
+    }
+    p->widths += "]]";
+    p->descriptor = descriptorEntries(bbox);
+    return p;
+}
+
+bool FontFace::subset(const std::vector<quint32>& glyphs, FontProgram& out) {
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (!input)
+        return false;
+    hb_set_t* set = hb_subset_input_glyph_set(input);
+    for (const quint32 glyph : glyphs)
+        hb_set_add(set, glyph);
+    // The missing-character box is drawn as the font draws it.
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(source_, input);
+    hb_subset_input_destroy(input);
+    if (!plan)
+        return false;
+    bool ok = false;
+    if (hb_face_t* cut = hb_subset_plan_execute_or_fail(plan)) {
+        const hb_map_t* oldOf = hb_subset_plan_new_to_old_glyph_mapping(plan);
+        const unsigned count = hb_map_get_population(oldOf);
+        out.glyphs.clear();
+        for (unsigned k = 0; k < count && hb_map_has(oldOf, k); ++k)
+            out.glyphs.push_back(hb_map_get(oldOf, k));
+        const QByteArray program = cff_ ? bytesOf(hb_face_reference_table(cut, tagOf("CFF ")))
+                                        : bytesOf(hb_face_reference_blob(cut));
+        hb_face_destroy(cut);
+        ok = !program.isEmpty() && out.glyphs.size() == count &&
+             std::is_sorted(out.glyphs.begin(), out.glyphs.end());
+        if (ok) {
+            out.cff = cff_;
+            out.data = deflate(program, kFastLevel);
+        }
+    }
+    hb_subset_plan_destroy(plan);
+    return ok;
+}
+
+const FontFace::Outline& FontFace::outline(quint32 glyph) {
+    const auto known = outlines_.constFind(glyph);
+    if (known != outlines_.constEnd())
+        return *known;
+    Outline g;
+    const QList<QPointF> advances =
+        font_.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
+    g.advance = advances.isEmpty() ? 0 : static_cast<int>(std::lround(advances[0].x()));
+    // Outlines come y down at one pixel per font unit; TrueType counts y up.
+    const QPainterPath path = QTransform::fromScale(1, -1).map(font_.pathForGlyph(glyph));
+    g.record = trueTypeGlyph(path, &g.bounds, &g.points, &g.contours);
+    return *outlines_.insert(glyph, std::move(g));
+}
+
+QByteArray FontFace::rebuilt(const std::vector<quint32>& glyphs, QRect* bounds) {
+    std::vector<QByteArray> records;
+    std::vector<int> advances;
+    std::vector<QRect> boxes;
+    int maxPoints = 0, maxContours = 0;
+    *bounds = QRect();
+    for (const quint32 glyph : glyphs) {
+        const Outline& g = outline(glyph);
+        records.push_back(g.record);
+        advances.push_back(g.advance);
+        boxes.push_back(g.bounds);
+        maxPoints = std::max(maxPoints, g.points);
+        maxContours = std::max(maxContours, g.contours);
+        *bounds |= g.bounds;
+    }
+    return trueTypeProgram(records, advances, boxes, maxPoints, maxContours, unitsPerEm_, ascent_,
+                           descent_, italicAngle_, fixedPitch_);
+}
+
+QByteArray FontFace::descriptorEntries(QRect bbox) const {
+    const double scale = 1000.0 / unitsPerEm_;
+    const auto n = [&](double v) { return QByteArray::number(std::lround(v * scale)); };
+    return "/Flags " + QByteArray::number(fixedPitch_ ? 5 : 4) + " /FontBBox [" + n(bbox.left()) +
+           ' ' + n(bbox.top()) + ' ' + n(bbox.right()) + ' ' + n(bbox.bottom()) +
+           "] /ItalicAngle " + QByteArray::number(italicAngle_, 'f', 2) + " /Ascent " + n(ascent_) +
+           " /Descent " + n(descent_) + " /CapHeight " + n(capHeight_ > 0 ? capHeight_ : ascent_) +
+           " /StemV 80";
+}
+
+QByteArray toUnicode(const std::vector<std::pair<quint16, QString>>& codes) {
+    // A label repeats its texts, so the maps of the last documents are kept.
+    static std::mutex mutex;
+    static std::list<std::pair<std::vector<std::pair<quint16, QString>>, QByteArray>> kept;
+    std::lock_guard lock(mutex);
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->first == codes) {
+            kept.splice(kept.begin(), kept, it);
+            return it->second;
+        }
+    }
     QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<int> mapped;
-    for (int i = 1; i < count; ++i)
-        if (!glyphs_[static_cast<size_t>(i)].text.isEmpty())
-            mapped.push_back(i);
-    for (size_t from = 0; from < mapped.size(); from += 100) {
-        const size_t to = std::min(mapped.size(), from + 100);
+    for (size_t from = 0; from < codes.size(); from += 100) {
+        const size_t to = std::min(codes.size(), from + 100);
         cmap += QByteArray::number(static_cast<qulonglong>(to - from)) + " beginbfchar\n";
         for (size_t k = from; k < to; ++k) {
-            const int code = mapped[k];
-            cmap += '<' + QByteArray::number(code, 16).rightJustified(4, '0').toUpper() + "> <";
-            for (const QChar c : glyphs_[static_cast<size_t>(code)].text)
+            cmap += '<' + QByteArray::number(codes[k].first, 16).rightJustified(4, '0').toUpper() +
+                    "> <";
+            for (const QChar c : codes[k].second)
                 cmap += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
             cmap += ">\n";
         }
         cmap += "endbfchar\n";
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    toUnicode_ = deflate(cmap);
-    toUnicodeCodes_ = count;
-    return toUnicode_;
+    kept.emplace_front(codes, deflate(cmap, kFastLevel));
+    if (kept.size() > 64)
+        kept.pop_back();
+    return kept.front().second;
 }
 
-std::shared_ptr<EmbeddedFont> embeddedFont(const QRawFont& font) {
+std::shared_ptr<FontFace> fontFace(const QRawFont& font) {
     static std::mutex mutex;
     // Never destroyed: the font engines behind the faces go away with the application.
-    static auto& faces = *new QHash<QByteArray, std::shared_ptr<EmbeddedFont>>;
+    static auto& faces = *new QHash<QByteArray, std::shared_ptr<FontFace>>;
     // One face whatever the size: family, style and the font file's own header.
     const QByteArray key = font.familyName().toUtf8() + '\n' + font.styleName().toUtf8() + '\n' +
                            QByteArray::number(font.weight()) + '\n' +
@@ -501,7 +664,7 @@ std::shared_ptr<EmbeddedFont> embeddedFont(const QRawFont& font) {
     std::lock_guard lock(mutex);
     auto& face = faces[key];
     if (!face)
-        face = std::make_shared<EmbeddedFont>(font);
+        face = std::make_shared<FontFace>(font);
     return face;
 }
 

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <list>
 #include <map>
@@ -24,8 +25,6 @@
 
 namespace report {
 namespace {
-
-using pdf::EmbeddedFont;
 
 constexpr double kPtPerMm = 72.0 / 25.4;
 
@@ -165,13 +164,15 @@ bool putPath(QByteArray& out, const QPainterPath& path) {
 
 // ---- text ----------------------------------------------------------------------------------
 
-// A run of glyphs of one face as codes of its embedded font, placed from the layout's origin.
+// A run of glyphs of one face, placed from the layout's origin.
 struct ShapedRun {
-    std::shared_ptr<EmbeddedFont> face;
+    std::shared_ptr<pdf::FontFace> face;
     double size = 0; // px
-    std::vector<quint16> codes;
+    std::vector<quint32> glyphs;
     QList<QPointF> positions;
-    std::vector<bool> spaces; // glyph of a blank
+    std::vector<double> advances; // thousandths of an em
+    std::vector<QString> texts;   // the characters each glyph was shaped from
+    std::vector<bool> spaces;     // glyph of a blank
 };
 
 struct ShapedText {
@@ -181,30 +182,106 @@ struct ShapedText {
     double naturalWidth = 0;
 };
 
-ShapedRun shapedRun(const QGlyphRun& run, const QString& text) {
+// The characters each glyph of a line was shaped from, run by run. A glyph that is the font's
+// own glyph for the next character stands for it; elsewhere (ligatures, letters composed from
+// marks, reordered glyphs) the layout tells the glyphs of the character's cluster, and the
+// cluster's characters go to its first glyph: the others stand for none.
+std::vector<std::vector<QString>> glyphTexts(const QTextLine& line, const QString& text,
+                                             const QList<QGlyphRun>& runs) {
+    struct Glyph {
+        qsizetype run;
+        qsizetype index;
+    };
+    std::vector<Glyph> drawn;
+    std::vector<std::vector<QString>> texts;
+    std::vector<QList<quint32>> nominal; // each run's font's glyph for each code point
+    bool rtl = false;
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        const QList<quint32>& glyphs = runs[r].glyphIndexes();
+        texts.emplace_back(static_cast<size_t>(glyphs.size()));
+        for (qsizetype k = 0; k < glyphs.size(); ++k)
+            drawn.push_back({r, k});
+        rtl = rtl || runs[r].isRightToLeft();
+        const QRawFont font = runs[r].rawFont();
+        qsizetype same = 0;
+        while (same < r && runs[same].rawFont() != font)
+            ++same;
+        nominal.push_back(same < r ? nominal[static_cast<size_t>(same)]
+                                   : font.glyphIndexesForString(text));
+    }
+    const auto glyphAt = [&](size_t d) {
+        return runs[drawn[d].run].glyphIndexes()[drawn[d].index];
+    };
+    const auto positionAt = [&](size_t d) {
+        return runs[drawn[d].run].positions()[drawn[d].index];
+    };
+    using Cluster = std::vector<std::pair<quint32, QPointF>>;
+    const auto clusterOf = [&](qsizetype at) {
+        Cluster out;
+        for (const QGlyphRun& run : line.glyphRuns(static_cast<int>(at), 1)) {
+            const QList<quint32>& glyphs = run.glyphIndexes();
+            const QList<QPointF>& positions = run.positions();
+            for (qsizetype k = 0; k < glyphs.size() && k < positions.size(); ++k)
+                out.emplace_back(glyphs[k], positions[k]);
+        }
+        return out;
+    };
+    const auto lengthAt = [&](qsizetype at) -> qsizetype {
+        return text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()
+                   ? 2
+                   : 1;
+    };
+    size_t next = 0; // the glyph that the next character's would be
+    qsizetype point = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = lengthAt(i);
+        if (!rtl && next < drawn.size()) {
+            const QList<quint32>& own = nominal[static_cast<size_t>(drawn[next].run)];
+            if (point < own.size() && own[point] == glyphAt(next)) {
+                texts[static_cast<size_t>(drawn[next].run)]
+                     [static_cast<size_t>(drawn[next].index)] = text.mid(i, length);
+                ++next;
+                i += length;
+                ++point;
+                continue;
+            }
+        }
+        const Cluster cluster = clusterOf(i);
+        qsizetype end = i + length;
+        ++point;
+        while (end < text.size() && clusterOf(end) == cluster) {
+            end += lengthAt(end);
+            ++point;
+        }
+        for (size_t d = 0; !cluster.empty() && d < drawn.size(); ++d) {
+            if (glyphAt(d) == cluster.front().first && positionAt(d) == cluster.front().second) {
+                texts[static_cast<size_t>(drawn[d].run)][static_cast<size_t>(drawn[d].index)] +=
+                    text.mid(i, end - i);
+                next = d + cluster.size();
+                break;
+            }
+        }
+        i = end;
+    }
+    return texts;
+}
+
+ShapedRun shapedRun(const QGlyphRun& run, std::vector<QString> texts) {
     ShapedRun out;
     const QRawFont raw = run.rawFont();
     const QList<quint32> glyphs = run.glyphIndexes();
     if (glyphs.isEmpty() || !raw.isValid() || raw.pixelSize() <= 0)
         return out;
-    out.face = pdf::embeddedFont(raw);
+    out.face = pdf::fontFace(raw);
     out.size = raw.pixelSize();
+    out.glyphs.assign(glyphs.begin(), glyphs.end());
     out.positions = run.positions();
-    // The characters behind each glyph, for copying text out of the document.
-    QHash<quint32, QString> chars;
-    const QList<quint32> direct = raw.glyphIndexesForString(text);
-    for (qsizetype i = 0, k = 0; i < text.size() && k < direct.size(); ++i, ++k) {
-        QString ch(text[i]);
-        if (text[i].isHighSurrogate() && i + 1 < text.size())
-            ch += text[++i];
-        if (!chars.contains(direct[k]))
-            chars.insert(direct[k], ch);
-    }
+    out.advances = out.face->advances(glyphs);
+    out.texts = std::move(texts);
+    out.texts.resize(out.glyphs.size());
     const quint32 space = raw.glyphIndexesForString(QStringLiteral(" ")).value(0);
-    for (const quint32 glyph : glyphs) {
-        out.codes.push_back(out.face->code(glyph, chars.value(glyph)));
+    for (const quint32 glyph : glyphs)
         out.spaces.push_back(glyph == space);
-    }
     return out;
 }
 
@@ -236,8 +313,10 @@ std::shared_ptr<const ShapedText> shapedText(const QString& text, const QFont& f
         shaped->ascent = line.ascent();
         shaped->x = line.x();
         shaped->naturalWidth = line.naturalTextWidth();
-        for (const QGlyphRun& run : line.glyphRuns())
-            shaped->runs.push_back(shapedRun(run, text));
+        const QList<QGlyphRun> runs = line.glyphRuns();
+        std::vector<std::vector<QString>> texts = glyphTexts(line, text, runs);
+        for (qsizetype r = 0; r < runs.size(); ++r)
+            shaped->runs.push_back(shapedRun(runs[r], std::move(texts[static_cast<size_t>(r)])));
     }
     std::lock_guard lock(mutex);
     if (cache.size() > 2000)
@@ -387,8 +466,40 @@ class Document {
     }
     QByteArray& content() { return pages_.back().content; }
 
-    QByteArray font(const std::shared_ptr<EmbeddedFont>& face) {
-        return resourceName("/F", indexIn(fonts_, face));
+    // The document's font of a face.
+    size_t font(const std::shared_ptr<pdf::FontFace>& face) {
+        const auto known = std::find_if(fonts_.begin(), fonts_.end(),
+                                        [&](const FontUse& f) { return f.face == face; });
+        if (known != fonts_.end())
+            return static_cast<size_t>(known - fonts_.begin());
+        fonts_.push_back({face, {}});
+        return fonts_.size() - 1;
+    }
+
+    // The font resource (2 for "/F3") that draws a glyph standing for text: the font's first
+    // character map where the glyph stands for the same characters or for none yet. A glyph
+    // drawn for different characters (a missing-character box, a letter composed from marks
+    // and the same letter written whole) gets them from another map over the same program.
+    size_t fontResource(size_t font, quint32 glyph, const QString& text) {
+        FontUse& f = fonts_[font];
+        size_t map = 0;
+        for (; map < f.maps.size(); ++map) {
+            const auto [it, added] = f.maps[map].chars.try_emplace(glyph, text);
+            if (added || it->second == text)
+                break;
+        }
+        if (map == f.maps.size()) {
+            f.maps.push_back({{{glyph, text}}, resources_.size()});
+            resources_.emplace_back(font, map);
+        }
+        return f.maps[map].resource;
+    }
+
+    // A glyph's code in a text string: a placeholder until the font program is cut.
+    void putCode(size_t font, quint32 glyph) {
+        QByteArray& out = content();
+        codes_.push_back({pages_.size() - 1, out.size() + 1, font, glyph});
+        out += "<0000> ";
     }
 
     QByteArray image(const QImage& image) {
@@ -431,7 +542,23 @@ class Document {
 
     int resolution_;
     std::vector<Page> pages_;
-    std::vector<std::shared_ptr<EmbeddedFont>> fonts_;
+    struct CharMap {
+        std::map<quint32, QString> chars; // glyph to the characters it stands for
+        size_t resource;
+    };
+    struct FontUse {
+        std::shared_ptr<pdf::FontFace> face;
+        std::vector<CharMap> maps;
+    };
+    struct Code {
+        size_t page;
+        qsizetype offset; // of the four hex digits in the page's content
+        size_t font;
+        quint32 glyph;
+    };
+    std::vector<FontUse> fonts_;
+    std::vector<std::pair<size_t, size_t>> resources_; // font and map of each font resource
+    std::vector<Code> codes_;
     std::vector<std::pair<qint64, std::shared_ptr<const ImageData>>> images_;
     std::vector<int> alphas_;
     std::vector<Pattern> patterns_;
@@ -494,29 +621,60 @@ QByteArray Document::finish() {
     const int resources = w.reserve();
 
     QByteArray fontDict, imageDict, stateDict, patternDict;
+    // Each font embeds the glyphs this document draws with it, numbered by its program.
+    std::vector<std::shared_ptr<const pdf::FontProgram>> programs;
+    for (const FontUse& f : fonts_) {
+        std::vector<quint32> glyphs;
+        for (const CharMap& map : f.maps)
+            for (const auto& [glyph, chars] : map.chars)
+                glyphs.push_back(glyph);
+        std::sort(glyphs.begin(), glyphs.end());
+        glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+        programs.push_back(f.face->program(glyphs));
+    }
+    static const char hexDigits[] = "0123456789ABCDEF";
+    for (const Code& c : codes_) {
+        const quint16 code = programs[c.font]->code(c.glyph);
+        char* at = pages_[c.page].content.data() + c.offset;
+        for (int k = 0; k < 4; ++k)
+            at[k] = hexDigits[(code >> (12 - 4 * k)) & 15];
+    }
+    std::vector<int> type0s(resources_.size());
     for (size_t i = 0; i < fonts_.size(); ++i) {
-        EmbeddedFont& f = *fonts_[i];
-        const int type0 = w.reserve(), cid = w.reserve(), descriptor = w.reserve(),
-                  program = w.reserve(), toUnicode = w.reserve();
+        const pdf::FontProgram& program = *programs[i];
+        const int cid = w.reserve(), descriptor = w.reserve(), file = w.reserve();
         // Subset tag: six capitals, one set per font of the document.
         QByteArray tag = "PLVX";
         tag += static_cast<char>('A' + (i / 26) % 26);
         tag += static_cast<char>('A' + i % 26);
-        const QByteArray name = '/' + tag + '+' + f.postscriptName();
-        w.object(type0, "<</Type /Font /Subtype /Type0 /BaseFont " + name +
-                            " /Encoding /Identity-H /DescendantFonts [" + ref(cid) +
-                            "] /ToUnicode " + ref(toUnicode) + ">>");
-        w.object(cid, "<</Type /Font /Subtype /CIDFontType2 /BaseFont " + name +
+        const QByteArray name = '/' + tag + '+' + fonts_[i].face->postscriptName();
+        w.object(cid, "<</Type /Font /Subtype " +
+                          QByteArray(program.cff ? "/CIDFontType0" : "/CIDFontType2") +
+                          " /BaseFont " + name +
                           " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement "
                           "0>> /FontDescriptor " +
-                          ref(descriptor) + " /CIDToGIDMap /Identity /DW 0 /W " + f.widths() +
-                          ">>");
-        w.object(descriptor, "<</Type /FontDescriptor /FontName " + name + ' ' +
-                                 f.descriptorEntries() + " /FontFile2 " + ref(program) + ">>");
-        w.stream(program, {}, f.program());
-        w.stream(toUnicode, {}, f.toUnicode());
-        fontDict += resourceName("/F", i) + ' ' + ref(type0) + ' ';
+                          ref(descriptor) + (program.cff ? "" : " /CIDToGIDMap /Identity") +
+                          " /W " + program.widths + ">>");
+        w.object(descriptor,
+                 "<</Type /FontDescriptor /FontName " + name + ' ' + program.descriptor +
+                     (program.cff ? " /FontFile3 " : " /FontFile2 ") + ref(file) + ">>");
+        w.stream(file, program.cff ? "/Subtype /CIDFontType0C" : QByteArray(), program.data);
+        for (const CharMap& map : fonts_[i].maps) {
+            const int type0 = w.reserve(), toUnicode = w.reserve();
+            std::vector<std::pair<quint16, QString>> codes;
+            for (const auto& [glyph, chars] : map.chars)
+                if (!chars.isEmpty())
+                    codes.emplace_back(program.code(glyph), chars);
+            std::sort(codes.begin(), codes.end());
+            w.object(type0, "<</Type /Font /Subtype /Type0 /BaseFont " + name +
+                                " /Encoding /Identity-H /DescendantFonts [" + ref(cid) +
+                                "] /ToUnicode " + ref(toUnicode) + ">>");
+            w.stream(toUnicode, {}, pdf::toUnicode(codes));
+            type0s[map.resource] = type0;
+        }
     }
+    for (size_t i = 0; i < type0s.size(); ++i)
+        fontDict += resourceName("/F", i) + ' ' + ref(type0s[i]) + ' ';
     for (size_t i = 0; i < images_.size(); ++i) {
         const ImageData& im = *images_[i].second;
         const int image = w.reserve();
@@ -791,19 +949,27 @@ class Engine : public QPaintEngine {
         out += "Q\n";
     }
 
-    // One run: its codes, placed where the layout put each glyph.
+    // One run: its glyphs, placed where the layout put each one.
     void putRun(QByteArray& out, const ShapedRun& run, QPointF origin, double extraPerSpace) {
-        if (!run.face || run.codes.empty())
+        if (!run.face || run.glyphs.empty())
             return;
         const double size = run.size;
-        out += doc_.font(run.face) + ' ';
-        put(out, size);
-        out += "Tf\n";
+        const size_t font = doc_.font(run.face);
+        size_t current = SIZE_MAX;
         double shift = 0;
         bool open = false;
         double expectedX = 0, lineY = 0;
-        for (size_t i = 0; i < run.codes.size(); ++i) {
-            const quint16 code = run.codes[i];
+        for (size_t i = 0; i < run.glyphs.size(); ++i) {
+            const size_t resource = doc_.fontResource(font, run.glyphs[i], run.texts[i]);
+            if (resource != current) {
+                if (open)
+                    out += "] TJ\n";
+                open = false;
+                out += resourceName("/F", resource) + ' ';
+                put(out, size);
+                out += "Tf\n";
+                current = resource;
+            }
             const QPointF at =
                 origin + run.positions[static_cast<qsizetype>(i)] + QPointF(shift, 0);
             if (!open || std::abs(at.y() - lineY) > 1e-6) {
@@ -820,16 +986,8 @@ class Engine : public QPaintEngine {
                 if (std::abs(adjust) >= 0.001)
                     put(out, adjust);
             }
-            static const char hexDigits[] = "0123456789ABCDEF";
-            const char hex[7] = {'<',
-                                 hexDigits[code >> 12],
-                                 hexDigits[(code >> 8) & 15],
-                                 hexDigits[(code >> 4) & 15],
-                                 hexDigits[code & 15],
-                                 '>',
-                                 ' '};
-            out.append(hex, 7);
-            expectedX = at.x() + run.face->advance(code) * size / 1000;
+            doc_.putCode(font, run.glyphs[i]);
+            expectedX = at.x() + run.advances[i] * size / 1000;
             if (extraPerSpace > 0 && run.spaces[i])
                 shift += extraPerSpace;
         }

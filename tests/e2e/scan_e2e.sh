@@ -117,6 +117,10 @@ report() {
     # that the queue received, the barcode from the page that cups-pdf wrote.
     local doc
     doc=$(printf '%s/spool/d%05d-001' "$CUPS_DIR" "${job#PDF-}")
+    if command -v qpdf >/dev/null; then
+        qpdf --check "$doc" >"$T/qpdf.txt" 2>&1 && ! grep -qi warning "$T/qpdf.txt" ||
+            { echo "qpdf finds faults in the document of $template:"; cat "$T/qpdf.txt"; exit 1; }
+    fi
     pdftotext "$doc" "$T/label.txt"
     for text in "$@"; do
         grep -qF -- "$text" "$T/label.txt" || { echo "$template lacks \"$text\":"; cat "$T/label.txt"; exit 1; }

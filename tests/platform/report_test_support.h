@@ -2,6 +2,7 @@
 #include "platform/report/display_format.h"
 #include "platform/report/record_source.h"
 #include "platform/report/report.h"
+#include "tests/support/pdf_check.h"
 
 #include <QDir>
 #include <QProcess>

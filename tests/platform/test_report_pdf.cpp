@@ -135,6 +135,7 @@ QImage rasterize(const QByteArray& pdf, int dpi, int page = 1) {
     f.open(QIODevice::WriteOnly);
     f.write(pdf);
     f.close();
+    EXPECT_QPDF_CLEAN(f.fileName());
     runTool("pdftoppm",
             {"-r", QString::number(dpi), "-f", QString::number(page), "-l", QString::number(page),
              "-png", "-singlefile", f.fileName(), dir.filePath("page")});
@@ -175,10 +176,25 @@ QString pdfTool(const char* tool, const QByteArray& pdf, QStringList args = {}) 
     f.open(QIODevice::WriteOnly);
     f.write(pdf);
     f.close();
+    EXPECT_QPDF_CLEAN(f.fileName());
     args << f.fileName();
     if (QByteArray(tool) == "pdftotext")
         args << "-";
     return runTool(tool, args);
+}
+
+// A 100 x 30 mm label with lines of text, each in its font.
+QByteArray lines(const std::vector<std::pair<QString, QString>>& fontAndText) {
+    QString objects;
+    int top = 4;
+    for (const auto& [family, text] : fontAndText) {
+        objects += QStringLiteral(R"(<TfrxMemoView Name="L%1" Left="4" Top="%1" Width="370"
+  Height="24" Font.Name="%2" Font.Height="-16" ParentFont="False" WordWrap="False" Text="%3"/>)")
+                       .arg(top)
+                       .arg(family, text.toHtmlEscaped());
+        top += 28;
+    }
+    return labelTemplate(objects).replace(R"(PaperWidth="50")", R"(PaperWidth="100")");
 }
 
 } // namespace
@@ -259,20 +275,194 @@ TEST(ReportPdf, EachPageKeepsItsOwnSizeAndNothingIsTurned) {
 }
 
 TEST(ReportPdf, GhostscriptReadsItWithoutComplaint) {
-    // CUPS filters hand PDF to Ghostscript or Poppler; both must take it as it is.
+    // CUPS filters hand PDF to Ghostscript or Poppler; both must take it as it is. Fonts of
+    // each kind: TrueType and CFF cut from the font, Type 1 rebuilt (the default font here).
     REQUIRE_TOOL("gs");
-    Prepared label(everyObject());
+    const std::vector<QByteArray> documents = {
+        everyObject(), lines({{"DejaVu Sans", QString::fromUtf8("fiyat şeker İzmir 漢 12,50")},
+                              {"C059", QString::fromUtf8("fiyat şeker office 12,50")}})};
+    for (const QByteArray& xml : documents) {
+        Prepared label(xml);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("doc.pdf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pdfDocument(label.report));
+        f.close();
+        EXPECT_QPDF_CLEAN(f.fileName());
+        QProcess gs;
+        gs.start("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dPDFSTOPONERROR", "-sDEVICE=png16m", "-r72",
+                        "-sOutputFile=" + dir.filePath("page.png"), f.fileName()});
+        ASSERT_TRUE(gs.waitForFinished(60000));
+        const QString said =
+            QString::fromUtf8(gs.readAllStandardOutput() + gs.readAllStandardError());
+        EXPECT_EQ(gs.exitCode(), 0) << said.toStdString();
+        EXPECT_FALSE(said.contains("rror", Qt::CaseInsensitive)) << said.toStdString();
+        EXPECT_FALSE(QImage(dir.filePath("page.png")).isNull());
+    }
+}
+
+namespace {
+
+struct WordBox {
+    QString text;
+    QRectF box; // pt
+};
+
+// The words of a PDF's first page with their boxes, as pdftotext reads them.
+std::vector<WordBox> words(const QByteArray& pdf) {
+    std::vector<WordBox> out;
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    auto it = word.globalMatch(pdfTool("pdftotext", pdf, {"-bbox"}));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out.push_back(
+            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return out;
+}
+
+// The text pdftotext reads from a PDF, without the line and page end it adds.
+QString extracted(const QByteArray& pdf) {
+    QString text = pdfTool("pdftotext", pdf);
+    while (text.endsWith('\n') || text.endsWith('\f'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+TEST(ReportPdf, MissingCharacterBoxesKeepTheirWidthAsInQtsPdf) {
+    REQUIRE_TOOL("pdftotext");
+    // No installed font holds the ideographs or the new Latin letter: each draws its font's box,
+    // the ideographs in a run of their own, the letter inside the run of its word.
+    const std::vector<std::pair<QString, QString>> rows = {
+        {"DejaVu Sans", QString::fromUtf8("Çay 漢字 fiyatı: 12,50 TL")},
+        {"DejaVu Sans", QString::fromUtf8("Kaşar \uA7C0\uA7C0 12,50 TL")},
+        {"C059", QString::fromUtf8("Kaşar \uA7C0\uA7C0 12,50 TL")},
+    };
+    Prepared label(lines(rows));
+    const QByteArray ours = pdfDocument(label.report, 600);
+    const QByteArray qts = qtPdf(label.report, 600);
+    // The words after the boxes stand where Qt put them.
+    const std::vector<WordBox> reference = words(qts), printed = words(ours);
+    int compared = 0;
+    for (const WordBox& w : reference) {
+        if (w.text != "12,50" && w.text != "TL")
+            continue;
+        const auto same = std::find_if(printed.begin(), printed.end(), [&](const WordBox& p) {
+            return p.text == w.text && std::abs(p.box.center().y() - w.box.center().y()) < 3;
+        });
+        ASSERT_NE(same, printed.end()) << w.text.toStdString();
+        EXPECT_NEAR(same->box.left(), w.box.left(), 0.2) << w.text.toStdString();
+        EXPECT_NEAR(same->box.right(), w.box.right(), 0.2) << w.text.toStdString();
+        ++compared;
+    }
+    EXPECT_EQ(compared, 6); // two words on each line
+    // The boxes are drawn side by side as in Qt's page, and their characters copy out.
+    REQUIRE_TOOL("pdftoppm");
+    EXPECT_LT(differing(rasterize(qts, 150), rasterize(ours, 150), 128), 0.002);
+    EXPECT_EQ(extracted(ours).toStdString(),
+              (rows[0].second + "\n" + rows[1].second + "\n" + rows[2].second).toStdString());
+}
+
+namespace {
+
+// A label template in a file of its own, as a process reads it.
+QString templateFile(const QTemporaryDir& dir, const QString& name, const QByteArray& xml) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+    return f.fileName();
+}
+
+// The PDF of a template for an article, written by a new process as its first document.
+QByteArray firstInProcess(const QString& fr3, const QString& name, double price,
+                          const QString& code) {
     QTemporaryDir dir;
-    QFile f(dir.filePath("doc.pdf"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(pdfDocument(label.report));
-    f.close();
-    QProcess gs;
-    gs.start("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dPDFSTOPONERROR", "-sDEVICE=png16m", "-r72",
-                    "-sOutputFile=" + dir.filePath("page.png"), f.fileName()});
-    ASSERT_TRUE(gs.waitForFinished(60000));
-    const QString said = QString::fromUtf8(gs.readAllStandardOutput() + gs.readAllStandardError());
-    EXPECT_EQ(gs.exitCode(), 0) << said.toStdString();
-    EXPECT_FALSE(said.contains("rror", Qt::CaseInsensitive)) << said.toStdString();
-    EXPECT_FALSE(QImage(dir.filePath("page.png")).isNull());
+    const QString out = dir.filePath("first.pdf");
+    QProcess probe;
+    probe.start(REPORT_PDF_PROBE, {fr3, out, name, QString::number(price), code});
+    EXPECT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    QFile f(out);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The PDF of a template for an article, written in this process.
+QByteArray inThisProcess(const QString& fr3, const QString& name, double price,
+                         const QString& code) {
+    MemoryRecordSource data("dsBarkod", {"STOKADI", "FIYAT", "BARKOD"}, {{name, price, code}});
+    Report r;
+    r.setFormatSettings(turkishFormat());
+    r.addRecordSource(&data);
+    EXPECT_TRUE(r.loadFromFile(fr3));
+    r.prepare();
+    return pdfDocument(r);
+}
+
+} // namespace
+
+TEST(ReportPdf, ShapedTextCopiesOutAsWritten) {
+    REQUIRE_TOOL("pdftotext");
+    // Ligatures, letters written as a base and a combining mark (which shaping draws with the
+    // composed letter's glyph), the composed letters, both forms in one document, characters
+    // outside the Basic Multilingual Plane and missing ones.
+    const QString decomposed = QString::fromUtf8("s\u0327eker I\u0307zmir g\u0306");
+    const QString composed = QString::fromUtf8("şeker İzmir ğ");
+    const std::vector<std::pair<QString, QString>> rows = {
+        {"DejaVu Sans", "fiyat fincan flüt office"},
+        {"DejaVu Serif", "fiyat fincan flüt office"},
+        {"C059", "fiyat fincan flüt office"},
+        {"P052", "fiyat fincan flüt office"},
+        {"URW Gothic", "fiyat fincan flüt office"},
+        {"DejaVu Sans", decomposed},
+        {"C059", decomposed}, // its marks come from another font
+        {"DejaVu Sans", composed},
+        {"DejaVu Sans", composed + " " + decomposed},
+        {"DejaVu Sans", QString::fromUtf8("Elma \U0001F34E 2\U0001F600")},
+        {"DejaVu Sans", QString::fromUtf8("Çay 漢字 fiyatı")},
+    };
+    QTemporaryDir dir;
+    std::vector<QString> files;
+    for (const auto& [family, text] : rows) {
+        SCOPED_TRACE(family.toStdString() + ": " + text.toStdString());
+        files.push_back(
+            templateFile(dir, QString("row%1.fr3").arg(files.size()), lines({{family, text}})));
+        EXPECT_EQ(extracted(firstInProcess(files.back(), "", 1, "")).toStdString(),
+                  text.toStdString());
+    }
+    // In one process, each row after all the others.
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(rows[i].first.toStdString() + ": " + rows[i].second.toStdString());
+            EXPECT_EQ(extracted(inThisProcess(files[i], "", 1, "")).toStdString(),
+                      rows[i].second.toStdString());
+        }
+    }
+}
+
+TEST(ReportPdf, TheSameLabelGivesTheSameBytesWhateverWasPrintedBefore) {
+    const QString shelf = testsupport::demoPath("raf_etiketi.fr3");
+    const QString discount = testsupport::demoPath("indirim_etiketi.fr3");
+    const QString name = QString::fromUtf8("Çaykur Rize Çayı 1000 g");
+    const QByteArray first = firstInProcess(shelf, name, 205, "8690001010010");
+    ASSERT_FALSE(first.isEmpty());
+    // A hundred other labels: other names, prices and codes, on both demo templates.
+    const QStringList words =
+        QString::fromUtf8(
+            "Zeytinyağı Şeftali Kayısı Ğevrek Öğütülmüş Ünlü İncir Fındık Jöle Quark Vişne "
+            "Böğürtlen Xylitol Waffle ½ kg € % & @ # fiyatı office")
+            .split(' ');
+    for (int i = 0; i < 100; ++i)
+        inThisProcess(i % 2 ? shelf : discount,
+                      words[i % words.size()] + ' ' + words[(i * 7 + 3) % words.size()], 1.25 * i,
+                      i % 3 ? "8690000000012" : "4006381333931");
+    const QByteArray again = inThisProcess(shelf, name, 205, "8690001010010");
+    // Only the creation date may differ.
+    static const QRegularExpression date(R"(/CreationDate \(D:\d{14}Z\))");
+    EXPECT_TRUE(QString::fromLatin1(first).contains(date));
+    EXPECT_EQ(QString::fromLatin1(again).replace(date, "/CreationDate ()").toStdString(),
+              QString::fromLatin1(first).replace(date, "/CreationDate ()").toStdString());
 }

@@ -114,6 +114,7 @@ TEST(ReportPrinting, PdfTargetWritesOnePagePerLabel) {
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5) == "%PDF-");
+    EXPECT_QPDF_CLEAN(pdf);
     if (!testsupport::haveTool("pdfinfo"))
         GTEST_SKIP() << "pdfinfo is not installed";
     const QString info = testsupport::runTool("pdfinfo", {pdf});

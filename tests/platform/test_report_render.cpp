@@ -55,6 +55,7 @@ QStringList decode(const QImage& img) {
 }
 
 QString pdfText(const QString& path) {
+    EXPECT_QPDF_CLEAN(path);
     return runTool("pdftotext", {"-layout", path, "-"});
 }
 

@@ -11,6 +11,7 @@
 #include "printing/untLabelPrint.h"
 #include "tests/forms/main_window_fixture.h"
 #include "tests/printing/printing_fixture.h"
+#include "tests/support/pdf_check.h"
 
 #include <QDir>
 #include <QFile>
@@ -266,6 +267,7 @@ TEST_F(CupsQueues, ChosenQueueGetsTheLabelAsDesigned) {
     // glyphs without a text layer).
     const QString doc =
         scheduler->dir.path() + QString("/spool/d%1-001").arg(job.id, 5, 10, QChar('0'));
+    EXPECT_QPDF_CLEAN(doc);
     const QString text = run("pdftotext", {doc, "-"}).out;
     EXPECT_TRUE(text.contains("Çaykur Rize Çayı 1000 g")) << text.toStdString();
     EXPECT_TRUE(text.contains("205,00 TL")) << text.toStdString();
