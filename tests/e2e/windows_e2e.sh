@@ -8,9 +8,10 @@
 set -euo pipefail
 BIN=$1 DB=$2 BENCH=$3 SRC=$4 GRAB=$5 SHOTS=${6:-}
 T=$(mktemp -d)
-XVFB= WM= PID=
+XVFB= WM= PID= SPY=
 cleanup() {
     [ -n "$PID" ] && kill "$PID" 2>/dev/null || true
+    [ -n "$SPY" ] && kill "$SPY" 2>/dev/null || true
     [ -n "$WM" ] && kill "$WM" 2>/dev/null || true
     [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null || true
     rm -rf "$T"
@@ -111,11 +112,11 @@ prepare() {
     cp "$SRC"/demo/*.fr3 "$SRC"/demo/*.prn "$APP/demo/"
     sqlite3 "$APP/demo.sqlite" \
         "UPDATE STOK_BARKOD_DOSYA SET DOSYADI = 'demo/zpl_50x30.prn' WHERE BARKODETIKETID = 1"
-    printf '[DB]\r\nCONNSTR=Provider=SQLite;Data Source=demo.sqlite\r\nUSERID=%s\r\nDEPOID=2\r\nBARKODPORT=Barkod.prn\r\nPORTSENDTYPE=0\r\n' \
+    printf '[DB]\r\nCONNSTR=Provider=SQLite;Data Source=demo.sqlite\r\nUSERID=%s\r\nDEPOID=2\r\nBARKODPORT=Barkod.prn\r\nPORTSENDTYPE=0\r\nBARKODPRINTER=PDF\r\nBARKODPRINTERINDEX=2\r\n' \
         "$2" >"$APP/Ayarlar.ini"
 }
 start() {
-    # No CUPS scheduler to ask (not the machine's): no printers.
+    # No CUPS scheduler to ask (not the machine's): the printer list cannot be read.
     (cd "$APP" && exec env -u LC_ALL LANG=tr_TR.UTF-8 QT_QPA_PLATFORM=xcb \
         CUPS_SERVER="$T/no-cups" ./pilvonex) >>"$T/program.log" 2>&1 &
     PID=$!
@@ -125,6 +126,7 @@ stop() {
     wait "$PID" 2>/dev/null || true
     PID=
 }
+program_ended() { ! kill -0 "$PID" 2>/dev/null; }
 LABEL=$APP/Barkod.prn
 label_printed() { [ -s "$LABEL" ]; }
 # expect_label <text> <what>: the label at the port holds the text.
@@ -193,6 +195,43 @@ for round in 1 2; do
 done
 echo "windows e2e: the question comes only while Esc is down"
 
+# Keys typed at once after the key that opens a window wait until it has the keyboard, and
+# reach it in order: a search typed right after F10 (as a scanner types it), Esc right after
+# F10, Enter right after the Enter that brings up a message. The window manager's list of
+# windows tells that a window came and went.
+stdbuf -oL xprop -root -spy _NET_CLIENT_LIST >"$T/clients" 2>/dev/null &
+SPY=$!
+clients_seen() { wc -l <"$T/clients"; }
+# came_and_went <lines seen before>: since then a window stood beside the main window, and
+# now it is gone.
+came_and_went() {
+    tail -n +"$(($1 + 1))" "$T/clients" | grep -q ',' && ! tail -n 1 "$T/clients" | grep -q ','
+}
+for search in "ST00020:Pinar Sut 200 ml" "ST00017:Jacobs Monarch Filtre Kahve" "ST00023:Sutas Sut 1 L" \
+    "ST00020:Pinar Sut 200 ml" "ST00017:Jacobs Monarch Filtre Kahve"; do
+    xdotool key --delay 0 F10 type --delay 0 "${search%%:*}"
+    expect_window "Stok Listesi" >/dev/null
+    xdotool key Return # the search for what the box holds
+    xdotool key Down Return
+    expect_label "${search#*:}" "the search ${search%%:*} typed at once after F10"
+    expect_gone "Stok Listesi"
+    wait_for 30 on_top "$MAIN" || fail "the main window has not the keyboard after the search"
+done
+for round in 1 2 3 4 5; do
+    before=$(clients_seen)
+    xdotool key --delay 0 F10 Escape
+    wait_for 30 came_and_went "$before" || fail "Esc at once after F10 did not close the list (round $round)"
+    wait_for 30 on_top "$MAIN" || fail "the main window has not the keyboard after F10 and Esc"
+done
+before=$(clients_seen)
+xdotool type --delay 0 XX0000
+xdotool key --delay 0 Return Return # "Ürün Bulunamadı.!", then its OK
+wait_for 30 came_and_went "$before" || fail "Enter at once after the message came did not close it"
+wait_for 30 on_top "$MAIN" || fail "the main window has not the keyboard after the message"
+kill "$SPY"
+SPY=
+echo "windows e2e: keys typed at once after F10 or Enter reach the list or the message"
+
 if [ -n "$SHOTS" ]; then # the list after a search by name
     xdotool key F10
     expect_window "Stok Listesi" >/dev/null
@@ -205,12 +244,12 @@ if [ -n "$SHOTS" ]; then # the list after a search by name
 fi
 
 # 3. The settings dialog opened from the main window: on top, with the keyboard, takes the
-# typed access code; its question and the user list stand above it.
+# access code typed at once after the click that opens it; its question and the user list
+# stand above it.
 click "$MAIN" 12 105  # the "Ayarlar" tab
 click "$MAIN" 100 14  # the "Program Ayarları" item
-click "$MAIN" 120 42  # its button
+xdotool mousemove --window "$MAIN" 120 42 click 1 type --delay 0 40953617 # its button, the code
 SETTINGS=$(expect_window "Ayarlar")
-xdotool type --delay 30 40953617
 shot settings-from-main.png "$(frame_w)" "$(frame_h)"
 click "$SETTINGS" 78 158 # "Tamam" of the code panel
 shot settings.png "$(frame_w)" "$(frame_h)"
@@ -229,7 +268,18 @@ click "$SETTINGS" 180 264 # "Kapat"
 expect_gone "Ayarlar"
 wait_for 30 on_top "$MAIN" || fail "the main window has not the keyboard after the settings"
 echo "windows e2e: settings dialog on top, unlocked by the typed code; question and user list above it"
-stop
+
+# The main window's "Kapat" ends the program. The print system cannot be reached (nothing
+# listens at CUPS_SERVER): the stored printer keys stay as they are.
+click "$MAIN" 12 40   # the "Barkod" tab
+click "$MAIN" 126 247 # its "Kapat"
+wait_for 30 program_ended || fail "the main window's Kapat did not end the program"
+wait "$PID" || fail "the program ended with status $?"
+PID=
+grep -q $'^BARKODPRINTER=PDF\r$' "$APP/Ayarlar.ini" &&
+    grep -q $'^BARKODPRINTERINDEX=2\r$' "$APP/Ayarlar.ini" ||
+    { cat -A "$APP/Ayarlar.ini" >&2; fail "Kapat with no print system changed the printer keys"; }
+echo "windows e2e: Kapat with the print system unreachable keeps the printer keys"
 
 # 4. Start-up's own dialog, with no main window: the user is not found.
 prepare "$DB" 999
@@ -241,7 +291,6 @@ SETTINGS=$(expect_window "Ayarlar")
 xdotool type --delay 30 40953617
 click "$SETTINGS" 78 158
 click "$SETTINGS" 180 264 # "Kapat" of the unlocked panel ends the program
-program_ended() { ! kill -0 "$PID" 2>/dev/null; }
 wait_for 30 program_ended || fail "the program did not end after the start-up's settings dialog"
 PID=
 echo "windows e2e: start-up's settings dialog takes the code and ends the program"
