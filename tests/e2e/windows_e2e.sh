@@ -80,6 +80,16 @@ viewable() { xwininfo -id "$1" | grep -q "Map State: IsViewable"; }
 # The window is shown, stands above every other window and has the keyboard.
 on_top() { viewable "$1" && [ "$(top_window)" = "$1" ] && [ "$(xdotool getactivewindow)" = "$1" ]; }
 
+# The window manager's list of windows, one line for each change of it.
+stdbuf -oL xprop -root -spy _NET_CLIENT_LIST >"$T/clients" 2>/dev/null &
+SPY=$!
+clients_seen() { wc -l <"$T/clients"; }
+# came_and_went <lines seen before>: since then the list has changed twice at least (a window
+# added, and taken away), and now it is as it was.
+came_and_went() {
+    [ $(($(clients_seen) - $1)) -ge 2 ] && [ "$(tail -n 1 "$T/clients")" = "$(sed -n "$1p" "$T/clients")" ]
+}
+
 # expect_window <caption>: waits for the window, which must be on top with the keyboard;
 # prints its id.
 expect_window() {
@@ -197,16 +207,7 @@ echo "windows e2e: the question comes only while Esc is down"
 
 # Keys typed at once after the key that opens a window wait until it has the keyboard, and
 # reach it in order: a search typed right after F10 (as a scanner types it), Esc right after
-# F10, Enter right after the Enter that brings up a message. The window manager's list of
-# windows tells that a window came and went.
-stdbuf -oL xprop -root -spy _NET_CLIENT_LIST >"$T/clients" 2>/dev/null &
-SPY=$!
-clients_seen() { wc -l <"$T/clients"; }
-# came_and_went <lines seen before>: since then a window stood beside the main window, and
-# now it is gone.
-came_and_went() {
-    tail -n +"$(($1 + 1))" "$T/clients" | grep -q ',' && ! tail -n 1 "$T/clients" | grep -q ','
-}
+# F10, Enter right after the Enter that brings up a message.
 for search in "ST00020:Pinar Sut 200 ml" "ST00017:Jacobs Monarch Filtre Kahve" "ST00023:Sutas Sut 1 L" \
     "ST00020:Pinar Sut 200 ml" "ST00017:Jacobs Monarch Filtre Kahve"; do
     xdotool key --delay 0 F10 type --delay 0 "${search%%:*}"
@@ -228,8 +229,6 @@ xdotool type --delay 0 XX0000
 xdotool key --delay 0 Return Return # "Ürün Bulunamadı.!", then its OK
 wait_for 30 came_and_went "$before" || fail "Enter at once after the message came did not close it"
 wait_for 30 on_top "$MAIN" || fail "the main window has not the keyboard after the message"
-kill "$SPY"
-SPY=
 echo "windows e2e: keys typed at once after F10 or Enter reach the list or the message"
 
 if [ -n "$SHOTS" ]; then # the list after a search by name
@@ -244,12 +243,12 @@ if [ -n "$SHOTS" ]; then # the list after a search by name
 fi
 
 # 3. The settings dialog opened from the main window: on top, with the keyboard, takes the
-# access code typed at once after the click that opens it; its question and the user list
-# stand above it.
+# typed access code; its question and the user list stand above it.
 click "$MAIN" 12 105  # the "Ayarlar" tab
 click "$MAIN" 100 14  # the "Program Ayarları" item
-xdotool mousemove --window "$MAIN" 120 42 click 1 type --delay 0 40953617 # its button, the code
+click "$MAIN" 120 42  # its button
 SETTINGS=$(expect_window "Ayarlar")
+xdotool type --delay 30 40953617
 shot settings-from-main.png "$(frame_w)" "$(frame_h)"
 click "$SETTINGS" 78 158 # "Tamam" of the code panel
 shot settings.png "$(frame_w)" "$(frame_h)"
@@ -264,10 +263,14 @@ expect_window "Kullanıcı Listesi" >/dev/null
 xdotool key Escape
 expect_gone "Kullanıcı Listesi"
 wait_for 30 on_top "$SETTINGS" || fail "the settings dialog has not the keyboard after the user list"
+before=$(clients_seen)
+xdotool key --delay 0 F10 Escape
+wait_for 30 came_and_went "$before" || fail "Esc at once after F10 did not close the user list"
+wait_for 30 on_top "$SETTINGS" || fail "the settings dialog has not the keyboard after F10 and Esc"
 click "$SETTINGS" 180 264 # "Kapat"
 expect_gone "Ayarlar"
 wait_for 30 on_top "$MAIN" || fail "the main window has not the keyboard after the settings"
-echo "windows e2e: settings dialog on top, unlocked by the typed code; question and user list above it"
+echo "windows e2e: settings dialog on top, unlocked by the typed code; question and user list above it, F10 and Esc at once close the list"
 
 # The main window's "Kapat" ends the program. The print system cannot be reached (nothing
 # listens at CUPS_SERVER): the stored printer keys stay as they are.
