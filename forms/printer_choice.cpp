@@ -6,9 +6,18 @@
 
 #include <QComboBox>
 
+namespace {
+
+// Set on the box while it holds a list that could not be read.
+constexpr char kListUnread[] = "printerListUnread";
+
+} // namespace
+
 void loadStoredPrinterChoice(QComboBox* box) {
+    const print::PrinterList printers = print::readInstalledPrinters();
     box->clear();
-    box->addItems(print::installedPrinterNames());
+    box->addItems(printers.names);
+    box->setProperty(kListUnread, !printers.read);
     box->setCurrentIndex(-1);
     if (box->count() == 0)
         return;
@@ -22,6 +31,8 @@ void loadStoredPrinterChoice(QComboBox* box) {
 }
 
 void storePrinterChoice(const QComboBox* box) {
+    if (box->property(kListUnread).toBool())
+        return;
     settings::write(settings::kBarkodPrinterIndex, QString::number(box->currentIndex()));
     settings::write(settings::kBarkodPrinter, box->currentText());
 }

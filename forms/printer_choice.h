@@ -9,5 +9,6 @@ class QComboBox;
 void loadStoredPrinterChoice(QComboBox* box);
 
 // Writes the box's choice: DB/BARKODPRINTERINDEX (-1 when none is selected), then
-// DB/BARKODPRINTER (empty when none is selected).
+// DB/BARKODPRINTER (empty when none is selected). When the box was filled while the print
+// system could not be asked, its emptiness is no choice: both keys stay as they are.
 void storePrinterChoice(const QComboBox* box);

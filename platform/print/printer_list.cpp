@@ -9,7 +9,7 @@ namespace {
 
 struct OverrideState {
     std::mutex mutex;
-    std::optional<QStringList> names;
+    std::optional<PrinterList> list;
 };
 
 OverrideState& state() {
@@ -25,10 +25,18 @@ void sortStable(QStringList& names) {
 }
 
 // The CUPS destinations, "name" or "name/instance"; the default's name through `defaultName`.
-QStringList cupsDestinations(QString* defaultName) {
+PrinterList cupsDestinations(QString* defaultName) {
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    QStringList names;
+    PrinterList list;
+    if (count == 0) {
+        // A scheduler with no queues answers "not found"; one that cannot be reached gives
+        // "service unavailable", and a refusal an error of its own.
+        const ipp_status_t status = cupsLastError();
+        list.read =
+            status < IPP_STATUS_REDIRECTION_OTHER_SITE || status == IPP_STATUS_ERROR_NOT_FOUND;
+    }
+    QStringList& names = list.names;
     for (int i = 0; i < count; ++i) {
         QString name = QString::fromUtf8(dests[i].name);
         if (dests[i].instance)
@@ -38,27 +46,31 @@ QStringList cupsDestinations(QString* defaultName) {
         names << name;
     }
     cupsFreeDests(count, dests);
-    return names;
+    return list;
 }
 
 } // namespace
 
-QStringList installedPrinterNames() {
+PrinterList readInstalledPrinters() {
     {
         std::lock_guard lock(state().mutex);
-        if (state().names)
-            return *state().names;
+        if (state().list)
+            return *state().list;
     }
-    QStringList names = cupsDestinations(nullptr);
-    sortStable(names);
-    return names;
+    PrinterList list = cupsDestinations(nullptr);
+    sortStable(list.names);
+    return list;
+}
+
+QStringList installedPrinterNames() {
+    return readInstalledPrinters().names;
 }
 
 QString defaultPrinterName() {
     {
         std::lock_guard lock(state().mutex);
-        if (state().names)
-            return state().names->isEmpty() ? QString() : state().names->first();
+        if (state().list)
+            return state().list->names.isEmpty() ? QString() : state().list->names.first();
     }
     QString name;
     cupsDestinations(&name);
@@ -67,7 +79,15 @@ QString defaultPrinterName() {
 
 void setPrinterListOverride(std::optional<QStringList> names) {
     std::lock_guard lock(state().mutex);
-    state().names = std::move(names);
+    if (names)
+        state().list = PrinterList{std::move(*names), true};
+    else
+        state().list.reset();
+}
+
+void setPrinterListUnreadable() {
+    std::lock_guard lock(state().mutex);
+    state().list = PrinterList{{}, false};
 }
 
 } // namespace print

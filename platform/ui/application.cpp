@@ -3,12 +3,15 @@
 #include "platform/os/program_error.h"
 #include "platform/ui/handler.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/modal_keys.h"
 
 #include <new>
 
 namespace widgets {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    installModalKeys();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

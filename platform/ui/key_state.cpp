@@ -1,5 +1,7 @@
 #include "platform/ui/key_state.h"
 
+#include "platform/ui/x11.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -9,7 +11,6 @@
 #include <optional>
 #include <set>
 #include <vector>
-#include <xcb/xcb.h>
 
 namespace widgets {
 namespace {
@@ -43,14 +44,6 @@ std::vector<xcb_keysym_t> keysymsOf(int key) {
 }
 
 template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_connection_t* x11Connection() {
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    return c && !xcb_connection_has_error(c) ? c : nullptr;
-}
 
 // None when the X server cannot be asked.
 std::optional<bool> serverKeyDown(int key) {

@@ -1,5 +1,7 @@
 #include "platform/ui/window.h"
 
+#include "platform/ui/modal_keys.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -53,7 +55,12 @@ int execModal(QDialog* dialog) {
         dialog->winId(); // the native window, which carries its owner
         dialog->windowHandle()->setTransientParent(owner->windowHandle());
     }
-    const int result = dialog->exec();
+    int result;
+    {
+        // Keys typed until the dialog has the keyboard reach it.
+        ModalKeys keys(dialog, owner);
+        result = dialog->exec();
+    }
     // The window manager need not give the keyboard back when several windows close at once.
     if (owner && owner->isVisible())
         owner->activateWindow();

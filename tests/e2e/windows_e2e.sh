@@ -8,9 +8,10 @@
 set -euo pipefail
 BIN=$1 DB=$2 BENCH=$3 SRC=$4 GRAB=$5 SHOTS=${6:-}
 T=$(mktemp -d)
-XVFB= WM= PID=
+XVFB= WM= PID= SPY=
 cleanup() {
     [ -n "$PID" ] && kill "$PID" 2>/dev/null || true
+    [ -n "$SPY" ] && kill "$SPY" 2>/dev/null || true
     [ -n "$WM" ] && kill "$WM" 2>/dev/null || true
     [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null || true
     rm -rf "$T"
@@ -79,6 +80,16 @@ viewable() { xwininfo -id "$1" | grep -q "Map State: IsViewable"; }
 # The window is shown, stands above every other window and has the keyboard.
 on_top() { viewable "$1" && [ "$(top_window)" = "$1" ] && [ "$(xdotool getactivewindow)" = "$1" ]; }
 
+# The window manager's list of windows, one line for each change of it.
+stdbuf -oL xprop -root -spy _NET_CLIENT_LIST >"$T/clients" 2>/dev/null &
+SPY=$!
+clients_seen() { wc -l <"$T/clients"; }
+# came_and_went <lines seen before>: since then the list has changed twice at least (a window
+# added, and taken away), and now it is as it was.
+came_and_went() {
+    [ $(($(clients_seen) - $1)) -ge 2 ] && [ "$(tail -n 1 "$T/clients")" = "$(sed -n "$1p" "$T/clients")" ]
+}
+
 # expect_window <caption>: waits for the window, which must be on top with the keyboard;
 # prints its id.
 expect_window() {
@@ -111,11 +122,11 @@ prepare() {
     cp "$SRC"/demo/*.fr3 "$SRC"/demo/*.prn "$APP/demo/"
     sqlite3 "$APP/demo.sqlite" \
         "UPDATE STOK_BARKOD_DOSYA SET DOSYADI = 'demo/zpl_50x30.prn' WHERE BARKODETIKETID = 1"
-    printf '[DB]\r\nCONNSTR=Provider=SQLite;Data Source=demo.sqlite\r\nUSERID=%s\r\nDEPOID=2\r\nBARKODPORT=Barkod.prn\r\nPORTSENDTYPE=0\r\n' \
+    printf '[DB]\r\nCONNSTR=Provider=SQLite;Data Source=demo.sqlite\r\nUSERID=%s\r\nDEPOID=2\r\nBARKODPORT=Barkod.prn\r\nPORTSENDTYPE=0\r\nBARKODPRINTER=PDF\r\nBARKODPRINTERINDEX=2\r\n' \
         "$2" >"$APP/Ayarlar.ini"
 }
 start() {
-    # No CUPS scheduler to ask (not the machine's): no printers.
+    # No CUPS scheduler to ask (not the machine's): the printer list cannot be read.
     (cd "$APP" && exec env -u LC_ALL LANG=tr_TR.UTF-8 QT_QPA_PLATFORM=xcb \
         CUPS_SERVER="$T/no-cups" ./pilvonex) >>"$T/program.log" 2>&1 &
     PID=$!
@@ -125,6 +136,7 @@ stop() {
     wait "$PID" 2>/dev/null || true
     PID=
 }
+program_ended() { ! kill -0 "$PID" 2>/dev/null; }
 LABEL=$APP/Barkod.prn
 label_printed() { [ -s "$LABEL" ]; }
 # expect_label <text> <what>: the label at the port holds the text.
@@ -193,6 +205,32 @@ for round in 1 2; do
 done
 echo "windows e2e: the question comes only while Esc is down"
 
+# Keys typed at once after the key that opens a window wait until it has the keyboard, and
+# reach it in order: a search typed right after F10 (as a scanner types it), Esc right after
+# F10, Enter right after the Enter that brings up a message.
+for search in "ST00020:Pinar Sut 200 ml" "ST00017:Jacobs Monarch Filtre Kahve" "ST00023:Sutas Sut 1 L" \
+    "ST00020:Pinar Sut 200 ml" "ST00017:Jacobs Monarch Filtre Kahve"; do
+    xdotool key --delay 0 F10 type --delay 0 "${search%%:*}"
+    expect_window "Stok Listesi" >/dev/null
+    xdotool key Return # the search for what the box holds
+    xdotool key Down Return
+    expect_label "${search#*:}" "the search ${search%%:*} typed at once after F10"
+    expect_gone "Stok Listesi"
+    wait_for 30 on_top "$MAIN" || fail "the main window has not the keyboard after the search"
+done
+for round in 1 2 3 4 5; do
+    before=$(clients_seen)
+    xdotool key --delay 0 F10 Escape
+    wait_for 30 came_and_went "$before" || fail "Esc at once after F10 did not close the list (round $round)"
+    wait_for 30 on_top "$MAIN" || fail "the main window has not the keyboard after F10 and Esc"
+done
+before=$(clients_seen)
+xdotool type --delay 0 XX0000
+xdotool key --delay 0 Return Return # "Ürün Bulunamadı.!", then its OK
+wait_for 30 came_and_went "$before" || fail "Enter at once after the message came did not close it"
+wait_for 30 on_top "$MAIN" || fail "the main window has not the keyboard after the message"
+echo "windows e2e: keys typed at once after F10 or Enter reach the list or the message"
+
 if [ -n "$SHOTS" ]; then # the list after a search by name
     xdotool key F10
     expect_window "Stok Listesi" >/dev/null
@@ -225,11 +263,26 @@ expect_window "Kullanıcı Listesi" >/dev/null
 xdotool key Escape
 expect_gone "Kullanıcı Listesi"
 wait_for 30 on_top "$SETTINGS" || fail "the settings dialog has not the keyboard after the user list"
+before=$(clients_seen)
+xdotool key --delay 0 F10 Escape
+wait_for 30 came_and_went "$before" || fail "Esc at once after F10 did not close the user list"
+wait_for 30 on_top "$SETTINGS" || fail "the settings dialog has not the keyboard after F10 and Esc"
 click "$SETTINGS" 180 264 # "Kapat"
 expect_gone "Ayarlar"
 wait_for 30 on_top "$MAIN" || fail "the main window has not the keyboard after the settings"
-echo "windows e2e: settings dialog on top, unlocked by the typed code; question and user list above it"
-stop
+echo "windows e2e: settings dialog on top, unlocked by the typed code; question and user list above it, F10 and Esc at once close the list"
+
+# The main window's "Kapat" ends the program. The print system cannot be reached (nothing
+# listens at CUPS_SERVER): the stored printer keys stay as they are.
+click "$MAIN" 12 40   # the "Barkod" tab
+click "$MAIN" 126 247 # its "Kapat"
+wait_for 30 program_ended || fail "the main window's Kapat did not end the program"
+wait "$PID" || fail "the program ended with status $?"
+PID=
+grep -q $'^BARKODPRINTER=PDF\r$' "$APP/Ayarlar.ini" &&
+    grep -q $'^BARKODPRINTERINDEX=2\r$' "$APP/Ayarlar.ini" ||
+    { cat -A "$APP/Ayarlar.ini" >&2; fail "Kapat with no print system changed the printer keys"; }
+echo "windows e2e: Kapat with the print system unreachable keeps the printer keys"
 
 # 4. Start-up's own dialog, with no main window: the user is not found.
 prepare "$DB" 999
@@ -241,7 +294,6 @@ SETTINGS=$(expect_window "Ayarlar")
 xdotool type --delay 30 40953617
 click "$SETTINGS" 78 158
 click "$SETTINGS" 180 264 # "Kapat" of the unlocked panel ends the program
-program_ended() { ! kill -0 "$PID" 2>/dev/null; }
 wait_for 30 program_ended || fail "the program did not end after the start-up's settings dialog"
 PID=
 echo "windows e2e: start-up's settings dialog takes the code and ends the program"

@@ -11,12 +11,15 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <cups/cups.h>
+#include <functional>
 
 namespace {
 
@@ -123,6 +126,43 @@ TEST_F(MainWindowTest, KapatWritesTheSelectedPrinter) {
     QTest::mouseClick(ctl.btnSave, Qt::LeftButton);
     EXPECT_EQ(ini("BARKODPRINTERINDEX"), "1");
     EXPECT_EQ(ini("BARKODPRINTER"), "Ofis Yazıcısı");
+}
+
+// A print system that cannot be asked is not "no printer": Kapat leaves the stored choice, so
+// that the next start, with the scheduler back, selects it again. Once through the seam, once
+// through CUPS itself with its scheduler at a socket where nothing listens.
+TEST_F(MainWindowTest, KapatKeepsThePrinterKeysWhileThePrintSystemCannotBeAsked) {
+    const QByteArray savedServer = qgetenv("CUPS_SERVER");
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"seam", [] { print::setPrinterListUnreadable(); }},
+        {"scheduler down",
+         [this] {
+             print::clearPrinterListOverride();
+             qputenv("CUPS_SERVER", QFile::encodeName(folder.path("no-cups.sock")));
+             cupsSetServer(nullptr); // read CUPS_SERVER again
+         }},
+    };
+    for (const auto& [name, unreachable] : cases) {
+        SCOPED_TRACE(name);
+        unreachable();
+        start({"BARKODPRINTER=PDF", "BARKODPRINTERINDEX=2"});
+        createWindow();
+        frm->show();
+        EXPECT_EQ(ctl.cbxPrinter->count(), 0);
+        QTest::mouseClick(ctl.btnSave, Qt::LeftButton);
+        EXPECT_FALSE(frm->isVisible());
+        EXPECT_EQ(ini("BARKODPRINTER"), "PDF");
+        EXPECT_EQ(ini("BARKODPRINTERINDEX"), "2");
+        delete frm;
+        frm = nullptr;
+        delete dmdPrj;
+        dmdPrj = nullptr;
+    }
+    if (savedServer.isNull())
+        qunsetenv("CUPS_SERVER");
+    else
+        qputenv("CUPS_SERVER", savedServer);
+    cupsSetServer(nullptr);
 }
 
 TEST_F(MainWindowTest, CloseButtonDoesNotWriteThePrinterKeys) {

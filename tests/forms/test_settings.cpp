@@ -460,6 +460,23 @@ TEST_F(SettingsDialog, PrinterChoiceByNameElseByIndex) {
     }
 }
 
+// A print system that cannot be asked is not "no printer": the stored choice stays, the other
+// keys are written.
+TEST_F(SettingsDialog, KayitKeepsThePrinterKeysWhileThePrintSystemCannotBeAsked) {
+    print::setPrinterListUnreadable();
+    storeGood({{"DEPOID", "2"}, {"BARKODPRINTER", "HP LaserJet"}, {"BARKODPRINTERINDEX", "1"}});
+    auto d = open();
+    const auto ctl = controls(*d);
+    EXPECT_EQ(ctl.cbxPrinter->count(), 0);
+    unlock(*d);
+    ctl.edtBarkodPort->setText("COM2");
+    save(*d);
+    EXPECT_EQ(stored("BARKODPRINTER"), "HP LaserJet");
+    EXPECT_EQ(stored("BARKODPRINTERINDEX"), "1");
+    EXPECT_EQ(stored("BARKODPORT"), "COM2");
+    EXPECT_EQ(restarts, std::vector<bool>{true});
+}
+
 // ---- user ----
 
 TEST_P(SettingsDialogDb, KayitStoresTheHiddenUserIdNotTheShownCode) {
