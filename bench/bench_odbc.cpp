@@ -1,5 +1,6 @@
 // Article lookup by code over ODBC against the local PostgreSQL, as a ratio to the same lookup
-// over the embedded SQLite database, in one run. Needs the server of scripts/with_postgres.sh:
+// over the embedded SQLite database, in one run; and alone after a pause. Needs the server of
+// scripts/with_postgres.sh:
 //   bash scripts/with_postgres.sh build build/bench/bench_odbc
 #include "bench/bench_main.h"
 #include "core/dmMain.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -62,6 +64,33 @@ void BM_FindStokByCode_OdbcToSqlite(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindStokByCode_OdbcToSqlite)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A lookup over ODBC after a pause, as the operator scans: what waits in between (the session's
+// call thread, the driver) has gone to sleep.
+void BM_FindStokByCode_OdbcAfterPause(benchmark::State& state) {
+    const QString pg = qEnvironmentVariable("PILVONEX_PG_CONNSTR");
+    if (pg.isEmpty()) {
+        state.SkipWithError("no PostgreSQL: run through scripts/with_postgres.sh");
+        return;
+    }
+    TdmdPrj odbc;
+    odbc.ConnMain.setConnectionString(pg);
+    try {
+        odbc.ConnMain.open();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        state.SetIterationTime(secondsOf(odbc, QStringLiteral("ST00001"), state));
+    }
+    dmdPrj = nullptr;
+}
+BENCHMARK(BM_FindStokByCode_OdbcAfterPause)
+    ->UseManualTime()
+    ->Iterations(60)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/db/odbc_backend.h"
 
+#include "platform/db/call_thread.h"
+#include "platform/db/driver_sockets.h"
 #include "platform/db/odbc_dialect.h"
 
 #include <QByteArray>
@@ -13,7 +15,10 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 namespace db {
@@ -192,36 +197,66 @@ QString procedureKey(const QString& procName) {
     return procName.trimmed().toUpper();
 }
 
-class OdbcBackend : public Backend {
+using Limit = CallThread::Limit;
+
+// How long the backend waits for driver calls whose time-out is `seconds` (0: no limit).
+Limit callLimit(int seconds) {
+    if (seconds <= 0)
+        return CallThread::kNoLimit;
+    return std::chrono::seconds(seconds) + std::chrono::seconds(kDriverGraceSec);
+}
+
+QString commandTimeoutText(const QString& procName) {
+    return QStringLiteral("Komut zaman aşımına uğradı: %1").arg(procName);
+}
+
+QString connectFailedText(const QString& why) {
+    return QStringLiteral("Veri tabanına bağlanılamadı: %1").arg(why);
+}
+
+QString reconnectFailedText(const QString& why) {
+    return QStringLiteral("Veri tabanı bağlantısı koptu, yeniden kurulamadı: %1").arg(why);
+}
+
+QString connectTimeoutText() {
+    return connectFailedText(QStringLiteral("bağlantı zaman aşımına uğradı."));
+}
+
+// The driver manager's environment, shared by the sessions of a backend and freed after them.
+using Environment = std::shared_ptr<const Handle>;
+
+// One ODBC connection and what is kept for it. Its driver calls are made on its own thread
+// (thread()), which sets the deadline of each step; the backend reads what is kept only between
+// calls.
+class Session {
   public:
-    explicit OdbcBackend(OdbcTarget target) : target_(std::move(target)) {
-        secret_ = odbcValue(target_.connectionString, u"PWD");
-        if (secret_.isEmpty())
-            secret_ = odbcValue(target_.connectionString, u"Password");
-        env_ = Handle(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-        if (!env_)
-            throw DbError(QStringLiteral("ODBC ortamı oluşturulamadı."));
-        SQLSetEnvAttr(env_.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                      0);
-        connect();
+    Session(Environment env, const OdbcTarget& target, const QString& secret)
+        : env_(std::move(env)), target_(target), secret_(secret) {}
+    ~Session() { disconnect(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    CallThread& thread() { return thread_; }
+    DriverSockets& sockets() { return sockets_; }
+
+    // The parameter list read in this session, when the session has not been lost.
+    const odbc::Procedure* keptProcedure(const QString& procName) const {
+        if (!connected_ || lost_)
+            return nullptr;
+        const auto it = procs_.find(procedureKey(procName));
+        return it == procs_.end() ? nullptr : &it->second;
     }
 
-    ~OdbcBackend() override { disconnect(); }
-
     // The list read once is kept for the session; a new session reads it again.
-    std::vector<ParamInfo> procedureParameters(const QString& procName, bool fresh) override {
-        if (!fresh && connected_ && !lost_) {
-            if (auto it = procs_.find(procedureKey(procName)); it != procs_.end())
-                return it->second.params;
-        }
-        ensureLive(true);
+    std::vector<ParamInfo> procedureParameters(const QString& procName) {
+        ensureLive(true, kCatalogTimeoutSec, procName);
         return refresh(procName).params;
     }
 
     ResultData execute(const QString& procName, const std::vector<BoundParam>& params,
-                       int commandTimeoutSec) override {
+                       int commandTimeoutSec) {
         const QString key = procedureKey(procName);
-        ensureLive(!procs_.contains(key));
+        ensureLive(!procs_.contains(key), commandTimeoutSec, procName);
         auto it = procs_.find(key); // a new session has none
         if (it == procs_.end())
             return call(refresh(procName), procName, params, commandTimeoutSec, false);
@@ -230,9 +265,57 @@ class OdbcBackend : public Backend {
         } catch (const ParameterMismatch&) {
             // The procedure changed on the server since its list was read: read it again and
             // call once more.
-            ensureLive(true);
+            ensureLive(true, commandTimeoutSec, procName);
             return call(refresh(procName), procName, params, commandTimeoutSec, false);
         }
+    }
+
+    // Connects; the deadline of the login is its time-out, passing with `timeoutText`.
+    void connect(const QString& timeoutText) {
+        thread_.limit(callLimit(target_.loginTimeoutSec), timeoutText);
+        dbc_ = Handle(SQL_HANDLE_DBC, env_->get());
+        if (!dbc_)
+            throw DbError(QStringLiteral("ODBC bağlantısı oluşturulamadı."));
+        if (target_.loginTimeoutSec > 0)
+            SQLSetConnectAttrW(dbc_.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                               reinterpret_cast<SQLPOINTER>(SQLULEN(target_.loginTimeoutSec)), 0);
+        sockets_.connecting();
+        const SQLRETURN rc = SQLDriverConnectW(
+            dbc_.get(), nullptr, const_cast<SQLWCHAR*>(wide(target_.connectionString)), SQL_NTS,
+            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(rc)) {
+            sockets_.disconnected();
+            const QString text = scrub(diagnosticText(diagnostics(SQL_HANDLE_DBC, dbc_.get())));
+            dbc_.reset();
+            throw DbError(connectFailedText(text));
+        }
+        sockets_.connected();
+        connected_ = true;
+        lost_ = false;
+        used();
+
+        SQLWCHAR name[128] = {};
+        SQLSMALLINT bytes = 0;
+        SQLGetInfoW(dbc_.get(), SQL_DBMS_NAME, name, sizeof(name), &bytes);
+        const QString dbms = fromWide(name, std::clamp<SQLSMALLINT>(bytes / 2, 0, 127));
+        if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+            dialect_ = odbc::makeSqlServerDialect();
+        else if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+            dialect_ = odbc::makePostgresDialect();
+        else {
+            disconnect();
+            throw DbError(QStringLiteral("Desteklenmeyen veri tabanı sunucusu: %1").arg(dbms));
+        }
+    }
+
+    void disconnect() {
+        prepared_.clear(); // statements go before their session
+        if (connected_)
+            SQLDisconnect(dbc_.get());
+        connected_ = false;
+        dbc_.reset();
+        sockets_.disconnected();
+        procs_.clear(); // a new session reads the parameter lists again
     }
 
   private:
@@ -249,6 +332,7 @@ class OdbcBackend : public Backend {
         if (mayRetry && !std::all_of(params.begin(), params.end(), declared))
             throw ParameterMismatch{};
         const odbc::CallStatement call = dialect_->callStatement(proc, params);
+        thread_.limit(callLimit(commandTimeoutSec), commandTimeoutText(procName));
         // A failure of the call that says the procedure no longer fits the parameters.
         const auto mismatch = [&](SQLRETURN rc, const Handle& h) {
             if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA || !mayRetry)
@@ -382,62 +466,20 @@ class OdbcBackend : public Backend {
         return prepared_.emplace(sql, std::move(stmt)).first->second;
     }
 
-    void connect() {
-        dbc_ = Handle(SQL_HANDLE_DBC, env_.get());
-        if (!dbc_)
-            throw DbError(QStringLiteral("ODBC bağlantısı oluşturulamadı."));
-        if (target_.loginTimeoutSec > 0)
-            SQLSetConnectAttrW(dbc_.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                               reinterpret_cast<SQLPOINTER>(SQLULEN(target_.loginTimeoutSec)), 0);
-        const SQLRETURN rc = SQLDriverConnectW(
-            dbc_.get(), nullptr, const_cast<SQLWCHAR*>(wide(target_.connectionString)), SQL_NTS,
-            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-        if (!SQL_SUCCEEDED(rc)) {
-            const QString text = scrub(diagnosticText(diagnostics(SQL_HANDLE_DBC, dbc_.get())));
-            dbc_.reset();
-            throw DbError(QStringLiteral("Veri tabanına bağlanılamadı: %1").arg(text));
-        }
-        connected_ = true;
-        lost_ = false;
-        used();
-
-        SQLWCHAR name[128] = {};
-        SQLSMALLINT bytes = 0;
-        SQLGetInfoW(dbc_.get(), SQL_DBMS_NAME, name, sizeof(name), &bytes);
-        const QString dbms = fromWide(name, std::clamp<SQLSMALLINT>(bytes / 2, 0, 127));
-        if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
-            dialect_ = odbc::makeSqlServerDialect();
-        else if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
-            dialect_ = odbc::makePostgresDialect();
-        else {
-            disconnect();
-            throw DbError(QStringLiteral("Desteklenmeyen veri tabanı sunucusu: %1").arg(dbms));
-        }
-    }
-
-    void disconnect() {
-        prepared_.clear(); // statements go before their session
-        if (connected_)
-            SQLDisconnect(dbc_.get());
-        connected_ = false;
-        dbc_.reset();
-        procs_.clear(); // a new session reads the parameter lists again
-    }
-
-    // Before the session is used: one lost before, one that the driver knows to be dead, and one
-    // that does not answer a probe (after an idle spell, and before every catalog call, in which
-    // psqlODBC crashes on a dead session) is opened again.
-    void ensureLive(bool catalogCall) {
+    // Before the session is used for a call with the time-out `timeoutSec`: one lost before, one
+    // that the driver knows to be dead, and one that does not answer a probe (after an idle
+    // spell, and before every catalog call, in which psqlODBC crashes on a dead session) is
+    // opened again. A probe that does not answer within the call's deadline gives up the session.
+    void ensureLive(bool catalogCall, int timeoutSec, const QString& procName) {
         if (connected_ && !lost_ && !driverSaysDead() &&
-            ((!catalogCall && !idle_.hasExpired(kIdleProbeMs)) || probe()))
+            ((!catalogCall && !idle_.hasExpired(kIdleProbeMs)) || probe(timeoutSec, procName)))
             return;
         disconnect();
         try {
-            connect();
+            connect(reconnectFailedText(connectTimeoutText()));
         } catch (const DbError& e) {
             lost_ = true;
-            throw DbError(QStringLiteral("Veri tabanı bağlantısı koptu, yeniden kurulamadı: %1")
-                              .arg(e.text()));
+            throw DbError(reconnectFailedText(e.text()));
         }
     }
 
@@ -449,12 +491,14 @@ class OdbcBackend : public Backend {
     }
 
     // A statement that every server answers at once; false when the session is dead.
-    bool probe() {
+    bool probe(int timeoutSec, const QString& procName) {
+        thread_.limit(callLimit(timeoutSec), commandTimeoutText(procName));
         Handle stmt(SQL_HANDLE_STMT, dbc_.get());
         if (!stmt)
             return false;
-        SQLSetStmtAttrW(stmt.get(), SQL_ATTR_QUERY_TIMEOUT,
-                        reinterpret_cast<SQLPOINTER>(SQLULEN(kCatalogTimeoutSec)), 0);
+        if (timeoutSec > 0)
+            SQLSetStmtAttrW(stmt.get(), SQL_ATTR_QUERY_TIMEOUT,
+                            reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSec)), 0);
         static const QString select = QStringLiteral("SELECT 1");
         if (!SQL_SUCCEEDED(
                 SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(wide(select)), SQL_NTS)))
@@ -544,6 +588,7 @@ class OdbcBackend : public Backend {
         const odbc::ProcedureName name = odbc::parseProcedureName(procName);
         const QString what = QStringLiteral("Parametre listesi okunamadı (%1)").arg(procName);
         const odbc::ProcedureName query = dialect_->catalogQuery(name);
+        thread_.limit(callLimit(kCatalogTimeoutSec), commandTimeoutText(procName));
         Handle stmt = statement(kCatalogTimeoutSec, what);
         const SQLRETURN rc = SQLProcedureColumnsW(
             stmt.get(), nullptr, 0,
@@ -585,9 +630,11 @@ class OdbcBackend : public Backend {
         return text;
     }
 
-    OdbcTarget target_;
-    QString secret_;
-    Handle env_;
+    const Environment env_;
+    const OdbcTarget target_;
+    const QString secret_;
+    CallThread thread_;
+    DriverSockets sockets_;
     Handle dbc_;
     bool connected_ = false;
     bool lost_ = false;
@@ -595,6 +642,97 @@ class OdbcBackend : public Backend {
     std::unique_ptr<odbc::Dialect> dialect_;
     std::unordered_map<QString, odbc::Procedure> procs_; // by procedureKey, for this session
     std::unordered_map<QString, Handle> prepared_;       // by call text, for this session
+};
+
+// The backend waits for its session's calls until their deadlines. A session whose call passes
+// its deadline is given up: the call's error is the deadline's text, the session's socket is
+// shut down to end the driver's wait, the session's thread frees its handles once the driver
+// returns, and the next call opens a new session.
+class OdbcBackend : public Backend {
+  public:
+    explicit OdbcBackend(const OdbcTarget& target) : target_(target) {
+        secret_ = odbcValue(target_.connectionString, u"PWD");
+        if (secret_.isEmpty())
+            secret_ = odbcValue(target_.connectionString, u"Password");
+        auto env = std::make_shared<Handle>(SQL_HANDLE_ENV, nullptr);
+        if (!*env)
+            throw DbError(QStringLiteral("ODBC ortamı oluşturulamadı."));
+        SQLSetEnvAttr(env->get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                      0);
+        env_ = std::move(env);
+        onSession(callLimit(target_.loginTimeoutSec), connectTimeoutText(), [](Session& s) {
+            s.connect(connectTimeoutText());
+            return true;
+        });
+    }
+
+    ~OdbcBackend() override {
+        if (!session_)
+            return;
+        try {
+            onSession(std::chrono::seconds(kDriverGraceSec), QString(), [](Session& s) {
+                s.disconnect();
+                return true;
+            });
+        } catch (const DbError&) {
+            // given up: its thread disconnects once the driver returns
+        }
+    }
+
+    std::vector<ParamInfo> procedureParameters(const QString& procName, bool fresh) override {
+        if (!fresh && session_)
+            if (const odbc::Procedure* kept = session_->keptProcedure(procName))
+                return kept->params;
+        return onSession(callLimit(kCatalogTimeoutSec), commandTimeoutText(procName),
+                         [procName](Session& s) { return s.procedureParameters(procName); });
+    }
+
+    ResultData execute(const QString& procName, const std::vector<BoundParam>& params,
+                       int commandTimeoutSec) override {
+        return onSession(callLimit(commandTimeoutSec), commandTimeoutText(procName),
+                         [procName, params, commandTimeoutSec](Session& s) {
+                             return s.execute(procName, params, commandTimeoutSec);
+                         });
+    }
+
+  private:
+    // Runs the work on the session's thread (a new session when there is none) and waits for it
+    // until its deadline. The work holds copies of what it uses: a session given up finishes it
+    // alone.
+    template <typename Work, typename Result = std::invoke_result_t<Work, Session&>>
+    Result onSession(Limit limit, const QString& timeoutText, Work work) {
+        struct Outcome {
+            std::optional<Result> value;
+            std::exception_ptr error;
+        };
+        if (!session_)
+            session_ = std::make_shared<Session>(env_, target_, secret_);
+        auto outcome = std::make_shared<Outcome>();
+        const bool finished = session_->thread().run(
+            [outcome, session = session_, work = std::move(work)] {
+                try {
+                    outcome->value.emplace(work(*session));
+                } catch (...) {
+                    outcome->error = std::current_exception();
+                }
+            },
+            limit, timeoutText);
+        if (!finished) {
+            const QString text = session_->thread().timeoutText();
+            session_->sockets().shutDown();
+            CallThread& thread = session_->thread();
+            thread.leave(std::move(session_)); // freed there once the driver returns
+            throw DbError(text);
+        }
+        if (outcome->error)
+            std::rethrow_exception(outcome->error);
+        return std::move(*outcome->value);
+    }
+
+    const OdbcTarget target_;
+    QString secret_;
+    Environment env_;
+    std::shared_ptr<Session> session_;
 };
 
 } // namespace

@@ -30,9 +30,16 @@ QString odbcPair(const QString& key, const QString& value);
 // the server may have restarted meanwhile, and the drivers learn that only from the next call.
 constexpr int kIdleProbeMs = 1000;
 
+// A driver call waits at most its time-out (the login time-out, the command time-out, 30 s for
+// a parameter list) and this much more, whatever the driver does: the drivers' own time-outs end
+// the calls of a server that answers, this ends those of one that does not. A time-out of 0
+// waits without a limit.
+constexpr int kDriverGraceSec = 3;
+
 // Connects through the driver manager and picks the dialect by the server's DBMS name. A
 // session found dead is opened again before its next use; procedure parameter lists are kept
-// for the session.
+// for the session. A session whose call passed its limit is given up (the call fails with the
+// time-out's text) and the next call opens a new one.
 std::unique_ptr<Backend> openOdbcBackend(const OdbcTarget& target);
 
 } // namespace db

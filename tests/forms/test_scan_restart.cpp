@@ -1,11 +1,13 @@
-// The database server restarts between two scans in the main window (the business database
-// on a PostgreSQL server of the test's own, over ODBC as in the shops): the program does not
-// crash, shows at most one Turkish error, and the next scan prints its label.
+// The database server restarts between two scans in the main window, or stops answering during
+// one (the business database on a PostgreSQL server of the test's own, over ODBC as in the
+// shops): the program does not crash, shows at most one Turkish error within a bounded wait,
+// and the next scan prints its label.
 #include "platform/db/odbc_backend.h"
 #include "tests/forms/main_window_fixture.h"
 #include "tests/support/private_postgres.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -85,6 +87,32 @@ TEST_F(ScanAfterRestart, NoCrashAtMostOneErrorAndTheNextScanPrints) {
         EXPECT_LE(messages.shown.size(), c.maxErrors);
         EXPECT_EQ(ctl.edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
     }
+}
+
+// The server process stops (a hung server) between two scans: the next scan ends after the
+// command time-out and the grace with the Turkish time-out text, and once the server goes on,
+// the scan after it prints.
+TEST_F(ScanAfterRestart, ServerThatStopsAnsweringEndsTheScanAfterTheTimeOut) {
+    ASSERT_TRUE(scan("ST00001"));
+    const QList<qint64> pids = server.clientProcesses("pilvonex");
+    ASSERT_EQ(pids.size(), 1);
+    dmdPrj->spDo.setCommandTimeout(1);
+
+    StoppedProcess stopped(pids[0]);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(scan("ST00001"));
+    EXPECT_GE(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), (1 + db::kDriverGraceSec + 3) * 1000);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].icon, widgets::BoxIcon::Error);
+    EXPECT_EQ(messages.shown[0].text, "Komut zaman aşımına uğradı: SP_STOK_MAIN_FIND_ID;1");
+    EXPECT_EQ(ctl.edtBarkod->text(), "ST00001");
+
+    stopped.goOn();
+    EXPECT_TRUE(scan("ST00001"));
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(ctl.edtStokAdi->text(), "Çaykur Rize Çayı 1000 g");
 }
 
 } // namespace

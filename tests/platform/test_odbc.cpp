@@ -1,6 +1,8 @@
 // The ODBC backend: the SQL Server dialect's statements by their text and bound values (no
-// SQL Server here), the reading of column texts, and the real drivers' failures and time-outs.
+// SQL Server here), the reading of column texts, the real drivers' failures and time-outs, and
+// how the socket of a driver's connection is found.
 #include "platform/db/connection.h"
+#include "platform/db/driver_sockets.h"
 #include "platform/db/odbc_dialect.h"
 #include "platform/db/stored_proc.h"
 #include "tests/support/business_db.h"
@@ -269,6 +271,65 @@ class SilentServer {
     int fd_ = -1;
     int port_ = 0;
 };
+
+// The socket that a driver opened for a connection is told apart from the process's others: the
+// one TCP socket that appeared since the connect started is shut down (once connected, or while
+// still connecting); sockets open before, and Unix-domain ones, do not count; with two new TCP
+// sockets none is known and none is shut down.
+TEST(DriverSockets, ShutsDownOnlyTheOneTcpSocketOpenedWhileConnecting) {
+    SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    const auto tcp = [&] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(silent.port()));
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    };
+    const auto isShutDown = [](int fd) {
+        char c;
+        return recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+    };
+    const struct {
+        const char* what;
+        int tcpBefore, tcpDuring;
+        bool unixDuring, connected, shutDown;
+    } cases[] = {
+        {"one, connected", 0, 1, false, true, true},
+        {"one, still connecting", 0, 1, false, false, true},
+        {"one beside older and Unix-domain ones", 1, 1, true, true, true},
+        {"two", 0, 2, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> before, during, others;
+        for (int i = 0; i < c.tcpBefore; ++i)
+            before.push_back(tcp());
+        db::DriverSockets sockets;
+        sockets.connecting();
+        for (int i = 0; i < c.tcpDuring; ++i)
+            during.push_back(tcp());
+        if (c.unixDuring) {
+            int pair[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+            others = {pair[0], pair[1]};
+        }
+        if (c.connected)
+            sockets.connected();
+        sockets.shutDown();
+        for (int fd : during)
+            EXPECT_EQ(isShutDown(fd), c.shutDown);
+        for (const auto& fds : {before, others})
+            for (int fd : fds)
+                EXPECT_FALSE(isShutDown(fd));
+        sockets.disconnected();
+        for (const auto& fds : {before, during, others})
+            for (int fd : fds)
+                close(fd);
+    }
+}
 
 QString openError(const QString& connectionString, int connectTimeout,
                   qint64* elapsedMs = nullptr) {

@@ -1,20 +1,27 @@
-// A connection lost in the middle of a call, or while the program sat idle: the program never
-// crashes, a failed call reaches the application's default error message in Turkish and the
-// program goes on, and the next call after the server is back connects again. Uses a PostgreSQL
-// server of its own, since it stops it.
+// A connection lost in the middle of a call, or while the program sat idle, and a server that
+// stops answering: the program never crashes, a failed call reaches the application's default
+// error message in Turkish within a bounded wait and the program goes on, and the next call
+// after the server is back connects again. Uses a PostgreSQL server of its own, since it stops
+// it.
 #include "platform/db/connection.h"
+#include "platform/db/connection_string.h"
 #include "platform/db/odbc_backend.h"
 #include "platform/db/stored_proc.h"
 #include "tests/support/business_db.h"
 #include "tests/support/private_postgres.h"
 #include "tests/support/recording_messages.h"
+#include "tests/support/tcp_relay.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -63,6 +70,43 @@ class LostConnection : public ::testing::Test {
     }
     bool sleepCall(double seconds) { return call("SP_SLEEP;1", "@SECONDS", seconds); }
     bool echoCall(const QString& text) { return call("SP_ECHO;1", "@TEXT", text); }
+
+    // The process serving the connection's session.
+    qint64 sessionProcess() {
+        const QList<qint64> pids = server.clientProcesses(QStringLiteral("postgres"));
+        EXPECT_EQ(pids.size(), 1);
+        return pids.value(0);
+    }
+
+    // Waits until the server process has ended (at most 10 s).
+    bool processEnds(qint64 pid) {
+        for (int i = 0; i < 100; ++i) {
+            if (!server.clientProcesses(QStringLiteral("postgres")).contains(pid))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    static qsizetype threadCount() {
+        return QDir(QStringLiteral("/proc/self/task"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .size();
+    }
+    // Waits until the process has no more threads than that (at most 2 s).
+    static bool threadsDropTo(qsizetype count) {
+        for (int i = 0; i < 100 && threadCount() > count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return threadCount() <= count;
+    }
+
+    // The only message: a call given up after the command time-out of 1 s and the grace.
+    void expectTimedOut(qint64 elapsedMs) {
+        EXPECT_GE(elapsedMs, 1000);
+        EXPECT_LT(elapsedMs, (1 + db::kDriverGraceSec + 3) * 1000);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Komut zaman aşımına uğradı: SP_SLEEP;1");
+    }
 
     PrivatePostgres server;
     QString connectionString;
@@ -139,6 +183,114 @@ TEST_F(LostConnection, ServerRestartedBetweenTwoCalls) {
     }
     ASSERT_TRUE(echoCall("ğüşiöçı"));
     EXPECT_EQ(sp.fieldByName(u"T").asString(), "ğüşiöçı");
+}
+
+// The server stops answering: its process stopped during a call, or while the program sat
+// idle (the probe before the next call then gets no answer). The call ends after the command
+// time-out and the grace, the session is given up (its server process ends once it goes on)
+// and the next call works on a new session, even before the stopped process goes on.
+TEST_F(LostConnection, ServerThatStopsAnsweringEndsTheCallAfterItsTimeOut) {
+    sp.setCommandTimeout(1);
+    for (const bool idleSpell : {false, true}) {
+        SCOPED_TRACE(idleSpell ? "stopped while idle" : "stopped during a call");
+        conn.close();
+        messages.shown.clear();
+        ASSERT_TRUE(sleepCall(0));
+        const qint64 pid = sessionProcess();
+        ASSERT_GT(pid, 0);
+        const qsizetype threads = threadCount();
+
+        std::optional<StoppedProcess> stopped;
+        std::thread stopper;
+        if (idleSpell) {
+            stopped.emplace(pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(db::kIdleProbeMs + 200));
+        } else {
+            stopper = std::thread([&] {
+                // Once the call runs on the server.
+                for (int i = 0; i < 250; ++i) {
+                    if (queryOdbc(
+                            connectionString,
+                            QStringLiteral("SELECT state FROM pg_stat_activity WHERE pid = %1")
+                                .arg(pid)) == "active")
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                stopped.emplace(pid);
+            });
+        }
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(sleepCall(idleSpell ? 0 : 3));
+        const qint64 ms = t.elapsed();
+        if (stopper.joinable())
+            stopper.join();
+        expectTimedOut(ms);
+
+        // Its socket shut down, the given-up call ends in the driver and the session's thread
+        // with it: no thread is left waiting for the stopped process.
+        EXPECT_TRUE(threadsDropTo(threads - 1));
+        EXPECT_TRUE(sleepCall(0));
+        EXPECT_EQ(messages.shown.size(), 1u);
+        stopped->goOn();
+        EXPECT_TRUE(processEnds(pid));
+        EXPECT_TRUE(sleepCall(0));
+        EXPECT_EQ(sp.fieldByName(u"X").asInteger(), 1);
+    }
+}
+
+// A network between the program and the server that stops carrying data (a relay of the test's
+// own that stops forwarding): the call ends after the command time-out and the grace, connecting
+// again ends after the login time-out and the grace, and once data flows again the next call
+// works.
+TEST_F(LostConnection, NetworkThatStopsCarryingDataEndsTheCallAfterItsTimeOut) {
+    TcpRelay relay(server.port());
+    ASSERT_NE(relay.port(), 0);
+    db::ConnectionString cs(connectionString);
+    cs.setValue(QStringLiteral("Port"), QString::number(relay.port()));
+    cs.setValue(QStringLiteral("Connect Timeout"), QStringLiteral("1"));
+    conn.setConnectionString(cs.toString());
+    sp.setCommandTimeout(1);
+    ASSERT_TRUE(sleepCall(0));
+
+    relay.stopForwarding();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(sleepCall(0));
+    expectTimedOut(t.elapsed());
+
+    t.restart();
+    EXPECT_FALSE(sleepCall(0));
+    EXPECT_LT(t.elapsed(), (1 + db::kDriverGraceSec + 3) * 1000);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_TRUE(
+        messages.shown[1].text.startsWith("Veri tabanı bağlantısı koptu, yeniden kurulamadı"))
+        << messages.shown[1].text.toStdString();
+
+    relay.forwardAgain();
+    EXPECT_TRUE(sleepCall(0));
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+// A program ends at once and cleanly while a call that it gave up still waits in the driver
+// (over a Unix-domain socket, which the backend does not shut down to end the wait).
+TEST_F(LostConnection, ProgramEndsWhileAGivenUpCallStillWaits) {
+    db::ConnectionString cs(connectionString);
+    cs.setValue(QStringLiteral("Server"), server.socketFolder());
+    QProcess probe;
+    probe.start(QStringLiteral(ODBC_STUCK_PROBE), {cs.toString()});
+    ASSERT_TRUE(probe.waitForReadyRead(30000)) << probe.readAllStandardError().toStdString();
+    ASSERT_EQ(probe.readLine(), "connected\n");
+    StoppedProcess stopped(sessionProcess());
+    QElapsedTimer t;
+    t.start();
+    probe.write("\n");
+    ASSERT_TRUE(probe.waitForFinished((1 + db::kDriverGraceSec + 10) * 1000));
+    EXPECT_LT(t.elapsed(), (1 + db::kDriverGraceSec + 3) * 1000);
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()),
+              "Komut zaman aşımına uğradı: SP_SLEEP;1\n");
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "tests/support/private_postgres.h"
 
+#include "tests/support/business_db.h"
+
 #include <QProcess>
+
+#include <csignal>
 
 namespace {
 
@@ -57,4 +61,30 @@ QString PrivatePostgres::connectionString(const QString& database) const {
                           "Port=%1;Database=%2;UID=postgres")
         .arg(port_)
         .arg(database);
+}
+
+QList<qint64> PrivatePostgres::clientProcesses(const QString& database) const {
+    QList<qint64> out;
+    const QString list = queryOdbc(
+        connectionString(),
+        QStringLiteral("SELECT coalesce(string_agg(pid::text, ','), '') FROM pg_stat_activity "
+                       "WHERE datname = '%1' AND backend_type = 'client backend' AND pid <> "
+                       "pg_backend_pid()")
+            .arg(database));
+    for (const QString& pid : list.split(u',', Qt::SkipEmptyParts))
+        out << pid.toLongLong();
+    return out;
+}
+
+StoppedProcess::StoppedProcess(qint64 pid) : pid_(pid > 0 ? pid : 0) {
+    if (pid_ == 0)
+        ADD_FAILURE() << "no process to stop";
+    else
+        EXPECT_EQ(kill(pid_t(pid_), SIGSTOP), 0) << pid_;
+}
+
+void StoppedProcess::goOn() {
+    if (pid_ > 0)
+        kill(pid_t(pid_), SIGCONT);
+    pid_ = 0;
 }

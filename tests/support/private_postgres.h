@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -25,10 +26,29 @@ class PrivatePostgres {
     // OLE DB connection string of a database on it, without a password (the server trusts
     // local connections).
     QString connectionString(const QString& database = QStringLiteral("postgres")) const;
+    int port() const { return port_; }
+    // The processes serving clients of a database on it (other than the one that asks).
+    QList<qint64> clientProcesses(const QString& database) const;
+    // The folder of its Unix-domain socket, which psqlODBC takes as the server name.
+    QString socketFolder() const { return dir_.path(); }
 
   private:
     QTemporaryDir dir_;
     int port_ = 0;
     bool running_ = false;
     QString error_;
+};
+
+// A process stopped (SIGSTOP) until goOn() or the end of the scope (SIGCONT): a server process
+// stopped so looks to its clients like a hung server or a network that drops packets.
+class StoppedProcess {
+  public:
+    explicit StoppedProcess(qint64 pid);
+    ~StoppedProcess() { goOn(); }
+    StoppedProcess(const StoppedProcess&) = delete;
+    StoppedProcess& operator=(const StoppedProcess&) = delete;
+    void goOn();
+
+  private:
+    qint64 pid_;
 };
