@@ -362,25 +362,8 @@ class Session {
             }
         });
         // The texts stay in place until the statement has run.
-        std::vector<QString> texts(call.values.size());
-        std::vector<SQLLEN> lengths(call.values.size());
-        for (size_t i = 0; i < call.values.size(); ++i) {
-            SQLULEN chars = 1;
-            SQLPOINTER data = nullptr;
-            if (call.values[i]) {
-                texts[i] = *call.values[i];
-                chars = std::max<SQLULEN>(SQLULEN(texts[i].size()), 1);
-                lengths[i] = SQLLEN(texts[i].size() * sizeof(SQLWCHAR));
-                data = texts[i].data();
-            } else {
-                lengths[i] = SQL_NULL_DATA;
-            }
-            const SQLSMALLINT sqlType = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-            const SQLRETURN rc =
-                SQLBindParameter(stmt.get(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                 sqlType, chars, 0, data, lengths[i], &lengths[i]);
-            check(rc, stmt, what);
-        }
+        BoundTexts bound(call.values.size());
+        bindParameters(stmt, call, bound, what);
         SQLRETURN rc =
             prepared ? SQLExecute(stmt.get())
                      : SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(wide(call.sql)), SQL_NTS);
@@ -395,20 +378,63 @@ class Session {
             check(rc, stmt, what, procName);
 
         ResultData result;
-        // Row counts of the procedure's own statements come before its result set.
+        if (const SQLSMALLINT columns = skipToResultSet(stmt, what, procName); columns > 0) {
+            const std::vector<SQLSMALLINT> sqlTypes =
+                describeColumns(stmt, columns, result, what, procName);
+            fetchRows(stmt, sqlTypes, result, what, procName);
+        }
+        used();
+        return result;
+    }
+
+    // The call's parameter texts and lengths, which must stay in place until it has run.
+    struct BoundTexts {
+        explicit BoundTexts(size_t n) : texts(n), lengths(n) {}
+        std::vector<QString> texts;
+        std::vector<SQLLEN> lengths;
+    };
+
+    // Binds each value of the call as a text, NULL where it has none.
+    void bindParameters(const Handle& stmt, const odbc::CallStatement& call, BoundTexts& bound,
+                        const QString& what) {
+        for (size_t i = 0; i < call.values.size(); ++i) {
+            SQLULEN chars = 1;
+            SQLPOINTER data = nullptr;
+            if (call.values[i]) {
+                bound.texts[i] = *call.values[i];
+                chars = std::max<SQLULEN>(SQLULEN(bound.texts[i].size()), 1);
+                bound.lengths[i] = SQLLEN(bound.texts[i].size() * sizeof(SQLWCHAR));
+                data = bound.texts[i].data();
+            } else {
+                bound.lengths[i] = SQL_NULL_DATA;
+            }
+            const SQLSMALLINT sqlType = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+            const SQLRETURN rc =
+                SQLBindParameter(stmt.get(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                 sqlType, chars, 0, data, bound.lengths[i], &bound.lengths[i]);
+            check(rc, stmt, what);
+        }
+    }
+
+    // Row counts of the procedure's own statements come before its result set: the number of
+    // its columns, 0 when there is none.
+    SQLSMALLINT skipToResultSet(const Handle& stmt, const QString& what, const QString& procName) {
         SQLSMALLINT columns = 0;
         while (true) {
             check(SQLNumResultCols(stmt.get(), &columns), stmt, what, procName);
             if (columns > 0)
-                break;
-            rc = SQLMoreResults(stmt.get());
-            if (rc == SQL_NO_DATA) {
-                used();
-                return result;
-            }
+                return columns;
+            const SQLRETURN rc = SQLMoreResults(stmt.get());
+            if (rc == SQL_NO_DATA)
+                return 0;
             check(rc, stmt, what, procName);
         }
+    }
 
+    // The result set's columns into `result`; their ODBC types, column by column.
+    std::vector<SQLSMALLINT> describeColumns(const Handle& stmt, SQLSMALLINT columns,
+                                             ResultData& result, const QString& what,
+                                             const QString& procName) {
         std::vector<SQLSMALLINT> sqlTypes(static_cast<size_t>(columns));
         for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
             SQLWCHAR name[256];
@@ -430,10 +456,17 @@ class Session {
             sqlTypes[size_t(c - 1)] = type;
             result.columns.push_back(std::move(col));
         }
+        return sqlTypes;
+    }
 
+    // Every row of the result set into `result`.
+    void fetchRows(const Handle& stmt, const std::vector<SQLSMALLINT>& sqlTypes, ResultData& result,
+                   const QString& what, const QString& procName) {
+        const size_t columns = sqlTypes.size();
+        SQLRETURN rc;
         while ((rc = SQLFetch(stmt.get())) != SQL_NO_DATA) {
             check(rc, stmt, what, procName);
-            Row row(static_cast<size_t>(columns));
+            Row row(columns);
             for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
                 const ColumnInfo& col = result.columns[c - 1];
                 const SQLSMALLINT t = sqlTypes[c - 1];
@@ -446,8 +479,6 @@ class Session {
             }
             result.rows.push_back(std::move(row));
         }
-        used();
-        return result;
     }
 
     // The session's prepared statement of a call text: the server parses and plans it once.
