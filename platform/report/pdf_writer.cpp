@@ -1,7 +1,7 @@
 #include "platform/report/pdf_writer.h"
 
+#include "platform/report/page_source.h"
 #include "platform/report/pdf_font.h"
-#include "platform/report/report.h"
 
 #include <QDateTime>
 #include <QGlyphRun>
@@ -1048,17 +1048,17 @@ class Device : public QPaintDevice {
 
 } // namespace
 
-QByteArray pdfDocument(const Report& report, int resolution) {
+QByteArray pdfDocument(const PageSource& pages, int resolution) {
     Document doc(std::clamp(resolution, 72, 2400));
     Device device(doc);
-    doc.startPage(report.pageSizeMm(0));
+    doc.startPage(pages.pageSizeMm(0));
     QPainter painter;
     if (!painter.begin(&device))
         return doc.finish();
-    for (int i = 0; i < report.pageCount(); ++i) {
+    for (int i = 0; i < pages.pageCount(); ++i) {
         if (i > 0)
-            doc.startPage(report.pageSizeMm(i));
-        report.renderPage(i, painter, doc.resolution());
+            doc.startPage(pages.pageSizeMm(i));
+        pages.renderPage(i, painter, doc.resolution());
     }
     painter.end();
     return doc.finish();
