@@ -744,9 +744,9 @@ QByteArray Document::finish() {
 
 // ---- the paint engine --------------------------------------------------------------------
 
-class Engine : public QPaintEngine {
+class PdfPaintEngine : public QPaintEngine {
   public:
-    explicit Engine(Document& doc)
+    explicit PdfPaintEngine(Document& doc)
         : QPaintEngine(PrimitiveTransform | PatternTransform | PixmapTransform | PatternBrush |
                        PainterPaths | ConstantOpacity | AlphaBlend | Antialiasing),
           doc_(doc) {}
@@ -1043,7 +1043,7 @@ class Device : public QPaintDevice {
 
   private:
     Document& doc_;
-    mutable Engine engine_;
+    mutable PdfPaintEngine engine_;
 };
 
 } // namespace

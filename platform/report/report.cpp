@@ -1,7 +1,7 @@
 #include "platform/report/report.h"
 
 #include "platform/print/printer_list.h"
-#include "platform/report/engine.h"
+#include "platform/report/band_layout.h"
 #include "platform/report/fr3_reader.h"
 #include "platform/report/page_renderer.h"
 
@@ -68,7 +68,7 @@ void Report::prepare() {
     prepared_.reset();
     if (!template_)
         return;
-    EngineInput in;
+    LayoutInput in;
     in.source = template_;
     in.sources = sources_;
     in.onGetValue = onGetValue_;

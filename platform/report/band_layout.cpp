@@ -1,4 +1,4 @@
-#include "platform/report/engine.h"
+#include "platform/report/band_layout.h"
 
 #include "platform/os/clock.h"
 #include "platform/os/file_read.h"
@@ -107,9 +107,9 @@ bool mentionsTotalPages(const Template& t) {
     return false;
 }
 
-class Engine : public NameSource {
+class BandLayout : public NameSource {
   public:
-    explicit Engine(const EngineInput& in)
+    explicit BandLayout(const LayoutInput& in)
         : in_(in), t_(*in.source), evaluator_(*this, in_.settings) {}
 
     PreparedReport run() {
@@ -540,7 +540,7 @@ class Engine : public NameSource {
         return {};
     }
 
-    const EngineInput& in_;
+    const LayoutInput& in_;
     const Template& t_;
     Evaluator evaluator_;
 
@@ -570,11 +570,11 @@ class Engine : public NameSource {
 
 } // namespace
 
-PreparedReport buildPages(const EngineInput& input) {
+PreparedReport buildPages(const LayoutInput& input) {
     if (!input.source)
         return {};
-    Engine engine(input);
-    return engine.run();
+    BandLayout layout(input);
+    return layout.run();
 }
 
 } // namespace report
