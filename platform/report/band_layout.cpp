@@ -376,24 +376,8 @@ class BandLayout : public NameSource {
             if (ds ? ds->eof() : records >= band.rowCount)
                 break;
             line_ = records + 1;
-            if (groups > 0) {
-                std::vector<QString> values(groups);
-                for (size_t i = 0; i < groups; ++i)
-                    values[i] = conditionText(*node.groupHeaders[i]);
-                size_t changed = records == 0 ? 0 : groups;
-                for (size_t i = 0; records > 0 && i < groups; ++i) {
-                    if (values[i] != groupValues[i]) {
-                        changed = i;
-                        break;
-                    }
-                }
-                if (records > 0)
-                    for (size_t k = groups; k-- > changed;)
-                        showGroupFooter(node, k);
-                for (size_t k = changed; k < groups; ++k)
-                    showBand(*node.groupHeaders[k]);
-                groupValues = std::move(values);
-            }
+            if (groups > 0)
+                changeGroups(node, records == 0, groupValues);
             if (band.columns > 1) {
                 if (column == 0) {
                     if (!makeRoom(band.rect.height(), band.startNewPage && records == 0))
@@ -423,6 +407,29 @@ class BandLayout : public NameSource {
         line_ = outerLine;
         if (node.footer)
             showBand(*node.footer);
+    }
+
+    // Before a record of a data band with groups: the footers of the groups whose condition
+    // has changed, inner first, then their headers, outer first; every header before the first
+    // record. `values` holds the conditions of the record before.
+    void changeGroups(const DataNode& node, bool firstRecord, std::vector<QString>& values) {
+        const size_t groups = node.groupHeaders.size();
+        std::vector<QString> now(groups);
+        for (size_t i = 0; i < groups; ++i)
+            now[i] = conditionText(*node.groupHeaders[i]);
+        size_t changed = firstRecord ? 0 : groups;
+        for (size_t i = 0; !firstRecord && i < groups; ++i) {
+            if (now[i] != values[i]) {
+                changed = i;
+                break;
+            }
+        }
+        if (!firstRecord)
+            for (size_t k = groups; k-- > changed;)
+                showGroupFooter(node, k);
+        for (size_t k = changed; k < groups; ++k)
+            showBand(*node.groupHeaders[k]);
+        values = std::move(now);
     }
 
     void showGroupFooter(const DataNode& node, size_t headerIndex) {
