@@ -14,7 +14,7 @@ struct Resolved {
     QString text;
 };
 
-// Where names in expressions get their values (the engine implements it).
+// Where names in expressions get their values (the band layout implements it).
 class NameSource {
   public:
     virtual ~NameSource() = default;
@@ -35,9 +35,9 @@ struct FieldRef {
 };
 std::optional<FieldRef> splitFieldRef(const QString& text);
 
-// Evaluates the text of expressions as the engine does: a dataset field, a system variable,
-// the handler, a template variable, and last a small Pascal-like expression in which
-// `<name>` asks the same sources for `name`. Scripts are never run.
+// Evaluates the text of expressions, trying in turn a dataset field, a system variable, the
+// handler, a template variable, and last a small Pascal-like expression in which `<name>` asks
+// the same sources for `name`. Scripts are never run.
 class Evaluator {
   public:
     Evaluator(NameSource& names, const FormatSettings& settings)

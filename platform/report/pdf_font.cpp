@@ -8,6 +8,7 @@
 #include <cmath>
 #include <hb-subset.h>
 #include <hb.h>
+#include <initializer_list>
 #include <list>
 #include <mutex>
 #include <zlib.h>
@@ -121,9 +122,8 @@ int clamp16(double v) {
     return static_cast<int>(std::clamp(std::lround(v), -32768L, 32767L));
 }
 
-// A TrueType glyph record for an outline in font units, y up; bounds, points and contours of
-// the glyph come back through the pointers.
-QByteArray trueTypeGlyph(const QPainterPath& outline, QRect* bounds, int* points, int* contours) {
+// The contours of an outline in font units, cubic curves made quadratic.
+std::vector<std::vector<Point>> quadraticContours(const QPainterPath& outline) {
     std::vector<std::vector<Point>> shapes;
     for (int i = 0; i < outline.elementCount(); ++i) {
         const QPainterPath::Element e = outline.elementAt(i);
@@ -142,12 +142,18 @@ QByteArray trueTypeGlyph(const QPainterPath& outline, QRect* bounds, int* points
             i += 2;
         }
     }
-    // Integer coordinates, without repeats and without the point that closes the contour.
-    struct IntPoint {
-        int x;
-        int y;
-        bool onCurve;
-    };
+    return shapes;
+}
+
+struct IntPoint {
+    int x;
+    int y;
+    bool onCurve;
+};
+
+// The contours in integer coordinates, without repeats and without the point that closes each
+// one; what is left of a contour below two points is dropped.
+std::vector<std::vector<IntPoint>> roundedContours(const std::vector<std::vector<Point>>& shapes) {
     std::vector<std::vector<IntPoint>> rounded;
     for (const auto& shape : shapes) {
         std::vector<IntPoint> pts;
@@ -164,13 +170,19 @@ QByteArray trueTypeGlyph(const QPainterPath& outline, QRect* bounds, int* points
         if (pts.size() >= 2)
             rounded.push_back(std::move(pts));
     }
+    return rounded;
+}
+
+// The TrueType glyph record of rounded contours; their bounds and points come back through the
+// pointers.
+QByteArray glyphRecord(const std::vector<std::vector<IntPoint>>& contours, QRect* bounds,
+                       int* points) {
     *points = 0;
-    *contours = static_cast<int>(rounded.size());
     *bounds = QRect();
-    if (rounded.empty())
+    if (contours.empty())
         return {};
     int xMin = 32767, yMin = 32767, xMax = -32768, yMax = -32768;
-    for (const auto& pts : rounded) {
+    for (const auto& pts : contours) {
         for (const IntPoint& p : pts) {
             xMin = std::min(xMin, p.x);
             yMin = std::min(yMin, p.y);
@@ -181,28 +193,28 @@ QByteArray trueTypeGlyph(const QPainterPath& outline, QRect* bounds, int* points
     }
     *bounds = QRect(QPoint(xMin, yMin), QPoint(xMax, yMax));
     QByteArray out;
-    put16(out, *contours);
+    put16(out, static_cast<int>(contours.size()));
     put16(out, xMin);
     put16(out, yMin);
     put16(out, xMax);
     put16(out, yMax);
     int end = -1;
-    for (const auto& pts : rounded) {
+    for (const auto& pts : contours) {
         end += static_cast<int>(pts.size());
         put16(out, end);
     }
     put16(out, 0); // no instructions
-    for (const auto& pts : rounded)
+    for (const auto& pts : contours)
         for (const IntPoint& p : pts)
             out.append(static_cast<char>(p.onCurve ? 1 : 0)); // 16-bit deltas follow
     int previous = 0;
-    for (const auto& pts : rounded)
+    for (const auto& pts : contours)
         for (const IntPoint& p : pts) {
             put16(out, p.x - previous);
             previous = p.x;
         }
     previous = 0;
-    for (const auto& pts : rounded)
+    for (const auto& pts : contours)
         for (const IntPoint& p : pts) {
             put16(out, p.y - previous);
             previous = p.y;
@@ -210,6 +222,14 @@ QByteArray trueTypeGlyph(const QPainterPath& outline, QRect* bounds, int* points
     while (out.size() % 4)
         out.append('\0');
     return out;
+}
+
+// A TrueType glyph record for an outline in font units, y up; bounds, points and contours of
+// the glyph come back through the pointers.
+QByteArray trueTypeGlyph(const QPainterPath& outline, QRect* bounds, int* points, int* contours) {
+    const std::vector<std::vector<IntPoint>> rounded = roundedContours(quadraticContours(outline));
+    *contours = static_cast<int>(rounded.size());
+    return glyphRecord(rounded, bounds, points);
 }
 
 // A zlib compressor set up once: setting one up takes a quarter megabyte each time.
@@ -280,67 +300,81 @@ QByteArray bytesOf(hb_blob_t* blob) {
     return out;
 }
 
-// A TrueType font program of glyph records, numbered in the order given.
-QByteArray trueTypeProgram(const std::vector<QByteArray>& records, const std::vector<int>& advances,
-                           const std::vector<QRect>& bounds, int maxPoints, int maxContours,
-                           int unitsPerEm, int ascent, int descent, double italicAngle,
-                           bool fixedPitch) {
-    const int count = static_cast<int>(records.size());
-    QByteArray glyf, loca, hmtx;
+// The glyph records one after the other (glyf), where each one starts (loca), advances and left
+// side bearings (hmtx), and the extremes of them that 'hhea' and 'head' give.
+struct GlyphTables {
+    QByteArray glyf;
+    QByteArray loca;
+    QByteArray hmtx;
+    QRect bounds; // of every glyph
     int advanceMax = 0;
-    int minLsb = 32767, minRsb = 32767, maxExtent = -32768;
-    QRect all;
-    for (int i = 0; i < count; ++i) {
-        const auto k = static_cast<size_t>(i);
-        put32(loca, static_cast<quint32>(glyf.size()));
-        glyf += records[k];
-        advanceMax = std::max(advanceMax, advances[k]);
-        put16(hmtx, advances[k]);
-        put16(hmtx, records[k].isEmpty() ? 0 : bounds[k].left());
+    int minLsb = 32767;
+    int minRsb = 32767;
+    int maxExtent = -32768;
+};
+
+GlyphTables glyphTables(const std::vector<QByteArray>& records, const std::vector<int>& advances,
+                        const std::vector<QRect>& bounds) {
+    GlyphTables t;
+    for (size_t k = 0; k < records.size(); ++k) {
+        put32(t.loca, static_cast<quint32>(t.glyf.size()));
+        t.glyf += records[k];
+        t.advanceMax = std::max(t.advanceMax, advances[k]);
+        put16(t.hmtx, advances[k]);
+        put16(t.hmtx, records[k].isEmpty() ? 0 : bounds[k].left());
         if (!records[k].isEmpty()) {
-            minLsb = std::min(minLsb, bounds[k].left());
-            minRsb = std::min(minRsb, advances[k] - bounds[k].right());
-            maxExtent = std::max(maxExtent, bounds[k].right());
-            all |= bounds[k];
+            t.minLsb = std::min(t.minLsb, bounds[k].left());
+            t.minRsb = std::min(t.minRsb, advances[k] - bounds[k].right());
+            t.maxExtent = std::max(t.maxExtent, bounds[k].right());
+            t.bounds |= bounds[k];
         }
     }
-    put32(loca, static_cast<quint32>(glyf.size()));
-    if (all.isNull())
-        all = QRect(0, 0, 1, 1), minLsb = minRsb = maxExtent = 0;
+    put32(t.loca, static_cast<quint32>(t.glyf.size()));
+    if (t.bounds.isNull())
+        t.bounds = QRect(0, 0, 1, 1), t.minLsb = t.minRsb = t.maxExtent = 0;
+    return t;
+}
 
-    QByteArray headTable;
-    put32(headTable, 0x00010000);
-    put32(headTable, 0x00010000);
-    put32(headTable, 0); // checkSumAdjustment, set below
-    put32(headTable, 0x5F0F3CF5);
-    put16(headTable, 0x0003);
-    put16(headTable, unitsPerEm);
+QByteArray headTable(int unitsPerEm, QRect bounds) {
+    QByteArray head;
+    put32(head, 0x00010000);
+    put32(head, 0x00010000);
+    put32(head, 0); // checkSumAdjustment, set with the whole font
+    put32(head, 0x5F0F3CF5);
+    put16(head, 0x0003);
+    put16(head, unitsPerEm);
     for (int i = 0; i < 4; ++i)
-        put32(headTable, 0); // created, modified
-    put16(headTable, all.left());
-    put16(headTable, all.top());
-    put16(headTable, all.right());
-    put16(headTable, all.bottom());
-    put16(headTable, 0); // macStyle
-    put16(headTable, 8); // lowestRecPPEM
-    put16(headTable, 2); // fontDirectionHint
-    put16(headTable, 1); // long loca offsets
-    put16(headTable, 0);
+        put32(head, 0); // created, modified
+    put16(head, bounds.left());
+    put16(head, bounds.top());
+    put16(head, bounds.right());
+    put16(head, bounds.bottom());
+    put16(head, 0); // macStyle
+    put16(head, 8); // lowestRecPPEM
+    put16(head, 2); // fontDirectionHint
+    put16(head, 1); // long loca offsets
+    put16(head, 0);
+    return head;
+}
 
+QByteArray hheaTable(int ascent, int descent, const GlyphTables& glyphs, int count) {
     QByteArray hhea;
     put32(hhea, 0x00010000);
     put16(hhea, ascent);
     put16(hhea, descent);
     put16(hhea, 0);
-    put16(hhea, advanceMax);
-    put16(hhea, minLsb);
-    put16(hhea, minRsb);
-    put16(hhea, maxExtent);
+    put16(hhea, glyphs.advanceMax);
+    put16(hhea, glyphs.minLsb);
+    put16(hhea, glyphs.minRsb);
+    put16(hhea, glyphs.maxExtent);
     put16(hhea, 1); // caret slope rise
     for (int i = 0; i < 7; ++i)
         put16(hhea, 0); // run, offset, reserved, metric data format
     put16(hhea, count);
+    return hhea;
+}
 
+QByteArray maxpTable(int count, int maxPoints, int maxContours) {
     QByteArray maxp;
     put32(maxp, 0x00010000);
     put16(maxp, count);
@@ -351,7 +385,10 @@ QByteArray trueTypeProgram(const std::vector<QByteArray>& records, const std::ve
     put16(maxp, 2); // zones
     for (int i = 0; i < 8; ++i)
         put16(maxp, 0);
+    return maxp;
+}
 
+QByteArray postTable(double italicAngle, bool fixedPitch) {
     QByteArray post;
     put32(post, 0x00030000);
     put32(post, static_cast<quint32>(static_cast<qint32>(std::lround(italicAngle * 65536))));
@@ -360,8 +397,11 @@ QByteArray trueTypeProgram(const std::vector<QByteArray>& records, const std::ve
     put32(post, fixedPitch ? 1 : 0);
     for (int i = 0; i < 4; ++i)
         put32(post, 0);
+    return post;
+}
 
-    // A cmap with no characters: PDF text selects glyphs by code.
+// A cmap with no characters: PDF text selects glyphs by code.
+QByteArray emptyCmapTable() {
     QByteArray cmap;
     put16(cmap, 0);
     put16(cmap, 1);
@@ -370,17 +410,12 @@ QByteArray trueTypeProgram(const std::vector<QByteArray>& records, const std::ve
     put32(cmap, 12);
     for (int v : {4, 24, 0, 2, 2, 0, 0, 0xFFFF, 0, 0xFFFF, 1, 0})
         put16(cmap, v);
+    return cmap;
+}
 
-    const std::array<std::pair<const char*, const QByteArray*>, 8> tables = {{
-        {"cmap", &cmap},
-        {"glyf", &glyf},
-        {"head", &headTable},
-        {"hhea", &hhea},
-        {"hmtx", &hmtx},
-        {"loca", &loca},
-        {"maxp", &maxp},
-        {"post", &post},
-    }};
+// A font file of tables (tags in ascending order), 'head' among them: the table directory, the
+// tables each padded to four bytes, and the checksum adjustment of 'head' for the whole file.
+QByteArray fontFile(std::initializer_list<std::pair<const char*, const QByteArray*>> tables) {
     QByteArray font;
     const int n = static_cast<int>(tables.size());
     int power = 1, selector = 0;
@@ -409,6 +444,30 @@ QByteArray trueTypeProgram(const std::vector<QByteArray>& records, const std::ve
     }
     qToBigEndian<quint32>(0xB1B0AFBA - checksum(font), font.data() + headOffset + 8);
     return font;
+}
+
+// A TrueType font program of glyph records, numbered in the order given.
+QByteArray trueTypeProgram(const std::vector<QByteArray>& records, const std::vector<int>& advances,
+                           const std::vector<QRect>& bounds, int maxPoints, int maxContours,
+                           int unitsPerEm, int ascent, int descent, double italicAngle,
+                           bool fixedPitch) {
+    const int count = static_cast<int>(records.size());
+    const GlyphTables glyphs = glyphTables(records, advances, bounds);
+    const QByteArray head = headTable(unitsPerEm, glyphs.bounds);
+    const QByteArray hhea = hheaTable(ascent, descent, glyphs, count);
+    const QByteArray maxp = maxpTable(count, maxPoints, maxContours);
+    const QByteArray post = postTable(italicAngle, fixedPitch);
+    const QByteArray cmap = emptyCmapTable();
+    return fontFile({
+        {"cmap", &cmap},
+        {"glyf", &glyphs.glyf},
+        {"head", &head},
+        {"hhea", &hhea},
+        {"hmtx", &glyphs.hmtx},
+        {"loca", &glyphs.loca},
+        {"maxp", &maxp},
+        {"post", &post},
+    });
 }
 
 } // namespace

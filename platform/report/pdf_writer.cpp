@@ -1,7 +1,7 @@
 #include "platform/report/pdf_writer.h"
 
+#include "platform/report/page_source.h"
 #include "platform/report/pdf_font.h"
-#include "platform/report/report.h"
 
 #include <QDateTime>
 #include <QGlyphRun>
@@ -447,6 +447,8 @@ template <typename T> size_t indexIn(std::vector<T>& list, const T& key) {
     return list.size() - 1;
 }
 
+class Writer;
+
 class Document {
   public:
     explicit Document(int resolution) : resolution_(resolution) {}
@@ -523,9 +525,21 @@ class Document {
                                                              static_cast<int>(pages_.size())}));
     }
 
+    // The document's bytes: the fonts cut for the glyphs drawn, the resources, the pages.
     QByteArray finish();
 
   private:
+    using Programs = std::vector<std::shared_ptr<const pdf::FontProgram>>;
+    Programs cutFonts() const;
+    void putCodes(const Programs& programs);
+    QByteArray writeFonts(Writer& w, const Programs& programs) const;
+    void writeFont(Writer& w, size_t i, const pdf::FontProgram& program,
+                   std::vector<int>& type0s) const;
+    QByteArray writeImages(Writer& w) const;
+    QByteArray writeStates(Writer& w) const;
+    QByteArray writePatterns(Writer& w) const;
+    void writePages(Writer& w, int pageTree, int resources) const;
+
     struct Page {
         QSizeF sizeMm;
         QByteArray content;
@@ -619,10 +633,27 @@ QByteArray Document::finish() {
     const int pageTree = w.reserve();
     const int info = w.reserve();
     const int resources = w.reserve();
+    const Programs programs = cutFonts();
+    putCodes(programs);
+    const QByteArray fontDict = writeFonts(w, programs);
+    const QByteArray imageDict = writeImages(w);
+    const QByteArray stateDict = writeStates(w);
+    const QByteArray patternDict = writePatterns(w);
+    w.object(resources, "<</ProcSet [/PDF /Text /ImageB /ImageC] /Font <<" + fontDict +
+                            ">> /XObject <<" + imageDict + ">> /ExtGState <<" + stateDict +
+                            ">> /Pattern <<" + patternDict + ">>>>");
+    writePages(w, pageTree, resources);
+    w.object(catalog, "<</Type /Catalog /Pages " + ref(pageTree) + ">>");
+    const QByteArray creator = textString(QStringLiteral("Pilvonex"));
+    w.object(info, "<</Creator " + creator + " /Producer " + creator + " /CreationDate (D:" +
+                       QDateTime::currentDateTimeUtc().toString(u"yyyyMMddHHmmss").toLatin1() +
+                       "Z)>>");
+    return w.finish(catalog, info);
+}
 
-    QByteArray fontDict, imageDict, stateDict, patternDict;
-    // Each font embeds the glyphs this document draws with it, numbered by its program.
-    std::vector<std::shared_ptr<const pdf::FontProgram>> programs;
+// Each font embeds the glyphs this document draws with it, numbered by its program.
+Document::Programs Document::cutFonts() const {
+    Programs programs;
     for (const FontUse& f : fonts_) {
         std::vector<quint32> glyphs;
         for (const CharMap& map : f.maps)
@@ -632,6 +663,11 @@ QByteArray Document::finish() {
         glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
         programs.push_back(f.face->program(glyphs));
     }
+    return programs;
+}
+
+// Each glyph's code in its font's program, over the placeholder that the page's text holds.
+void Document::putCodes(const Programs& programs) {
     static const char hexDigits[] = "0123456789ABCDEF";
     for (const Code& c : codes_) {
         const quint16 code = programs[c.font]->code(c.glyph);
@@ -639,42 +675,57 @@ QByteArray Document::finish() {
         for (int k = 0; k < 4; ++k)
             at[k] = hexDigits[(code >> (12 - 4 * k)) & 15];
     }
+}
+
+// Every font and its font resources; the entries of the /Font dictionary.
+QByteArray Document::writeFonts(Writer& w, const Programs& programs) const {
     std::vector<int> type0s(resources_.size());
-    for (size_t i = 0; i < fonts_.size(); ++i) {
-        const pdf::FontProgram& program = *programs[i];
-        const int cid = w.reserve(), descriptor = w.reserve(), file = w.reserve();
-        // Subset tag: six capitals, one set per font of the document.
-        QByteArray tag = "PLVX";
-        tag += static_cast<char>('A' + (i / 26) % 26);
-        tag += static_cast<char>('A' + i % 26);
-        const QByteArray name = '/' + tag + '+' + fonts_[i].face->postscriptName();
-        w.object(cid, "<</Type /Font /Subtype " +
-                          QByteArray(program.cff ? "/CIDFontType0" : "/CIDFontType2") +
-                          " /BaseFont " + name +
-                          " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement "
-                          "0>> /FontDescriptor " +
-                          ref(descriptor) + (program.cff ? "" : " /CIDToGIDMap /Identity") +
-                          " /W " + program.widths + ">>");
-        w.object(descriptor,
-                 "<</Type /FontDescriptor /FontName " + name + ' ' + program.descriptor +
-                     (program.cff ? " /FontFile3 " : " /FontFile2 ") + ref(file) + ">>");
-        w.stream(file, program.cff ? "/Subtype /CIDFontType0C" : QByteArray(), program.data);
-        for (const CharMap& map : fonts_[i].maps) {
-            const int type0 = w.reserve(), toUnicode = w.reserve();
-            std::vector<std::pair<quint16, QString>> codes;
-            for (const auto& [glyph, chars] : map.chars)
-                if (!chars.isEmpty())
-                    codes.emplace_back(program.code(glyph), chars);
-            std::sort(codes.begin(), codes.end());
-            w.object(type0, "<</Type /Font /Subtype /Type0 /BaseFont " + name +
-                                " /Encoding /Identity-H /DescendantFonts [" + ref(cid) +
-                                "] /ToUnicode " + ref(toUnicode) + ">>");
-            w.stream(toUnicode, {}, pdf::toUnicode(codes));
-            type0s[map.resource] = type0;
-        }
-    }
+    for (size_t i = 0; i < fonts_.size(); ++i)
+        writeFont(w, i, *programs[i], type0s);
+    QByteArray dict;
     for (size_t i = 0; i < type0s.size(); ++i)
-        fontDict += resourceName("/F", i) + ' ' + ref(type0s[i]) + ' ';
+        dict += resourceName("/F", i) + ' ' + ref(type0s[i]) + ' ';
+    return dict;
+}
+
+// A font's program with its descriptor, and over it a Type 0 font for each of its character
+// maps, whose object numbers go to `type0s` by resource.
+void Document::writeFont(Writer& w, size_t i, const pdf::FontProgram& program,
+                         std::vector<int>& type0s) const {
+    const int cid = w.reserve(), descriptor = w.reserve(), file = w.reserve();
+    // Subset tag: six capitals, one set per font of the document.
+    QByteArray tag = "PLVX";
+    tag += static_cast<char>('A' + (i / 26) % 26);
+    tag += static_cast<char>('A' + i % 26);
+    const QByteArray name = '/' + tag + '+' + fonts_[i].face->postscriptName();
+    w.object(cid, "<</Type /Font /Subtype " +
+                      QByteArray(program.cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont " +
+                      name +
+                      " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement "
+                      "0>> /FontDescriptor " +
+                      ref(descriptor) + (program.cff ? "" : " /CIDToGIDMap /Identity") + " /W " +
+                      program.widths + ">>");
+    w.object(descriptor, "<</Type /FontDescriptor /FontName " + name + ' ' + program.descriptor +
+                             (program.cff ? " /FontFile3 " : " /FontFile2 ") + ref(file) + ">>");
+    w.stream(file, program.cff ? "/Subtype /CIDFontType0C" : QByteArray(), program.data);
+    for (const CharMap& map : fonts_[i].maps) {
+        const int type0 = w.reserve(), toUnicode = w.reserve();
+        std::vector<std::pair<quint16, QString>> codes;
+        for (const auto& [glyph, chars] : map.chars)
+            if (!chars.isEmpty())
+                codes.emplace_back(program.code(glyph), chars);
+        std::sort(codes.begin(), codes.end());
+        w.object(type0, "<</Type /Font /Subtype /Type0 /BaseFont " + name +
+                            " /Encoding /Identity-H /DescendantFonts [" + ref(cid) +
+                            "] /ToUnicode " + ref(toUnicode) + ">>");
+        w.stream(toUnicode, {}, pdf::toUnicode(codes));
+        type0s[map.resource] = type0;
+    }
+}
+
+// The pictures, each with its soft mask where it is not opaque; the /XObject entries.
+QByteArray Document::writeImages(Writer& w) const {
+    QByteArray dict;
     for (size_t i = 0; i < images_.size(); ++i) {
         const ImageData& im = *images_[i].second;
         const int image = w.reserve();
@@ -693,14 +744,26 @@ QByteArray Document::finish() {
                      "true" +
                      mask,
                  im.rgb);
-        imageDict += resourceName("/Im", i) + ' ' + ref(image) + ' ';
+        dict += resourceName("/Im", i) + ' ' + ref(image) + ' ';
     }
+    return dict;
+}
+
+// The graphics states of the opacities drawn; the /ExtGState entries.
+QByteArray Document::writeStates(Writer& w) const {
+    QByteArray dict;
     for (size_t i = 0; i < alphas_.size(); ++i) {
         const int state = w.reserve();
         w.object(state, "<</Type /ExtGState /ca " + number((alphas_[i] / 256) / 255.0) + " /CA " +
                             number((alphas_[i] % 256) / 255.0) + ">>");
-        stateDict += resourceName("/GS", i) + ' ' + ref(state) + ' ';
+        dict += resourceName("/GS", i) + ' ' + ref(state) + ' ';
     }
+    return dict;
+}
+
+// The brush patterns, each placed on its page's device pixel grid; the /Pattern entries.
+QByteArray Document::writePatterns(Writer& w) const {
+    QByteArray dict;
     for (size_t i = 0; i < patterns_.size(); ++i) {
         const Pattern& p = patterns_[i];
         const QByteArray cell = patternCellContent(p.style, QColor(p.color));
@@ -716,12 +779,13 @@ QByteArray Document::finish() {
                  "/XStep 8 /YStep 8 /Resources <<>> /Matrix " +
                      matrix,
                  pdf::deflate(cell));
-        patternDict += resourceName("/P", i) + ' ' + ref(pattern) + ' ';
+        dict += resourceName("/P", i) + ' ' + ref(pattern) + ' ';
     }
-    w.object(resources, "<</ProcSet [/PDF /Text /ImageB /ImageC] /Font <<" + fontDict +
-                            ">> /XObject <<" + imageDict + ">> /ExtGState <<" + stateDict +
-                            ">> /Pattern <<" + patternDict + ">>>>");
+    return dict;
+}
 
+// Every page with its content, in the page tree.
+void Document::writePages(Writer& w, int pageTree, int resources) const {
     QByteArray kids;
     for (const Page& page : pages_) {
         const int pageObject = w.reserve(), content = w.reserve();
@@ -734,19 +798,13 @@ QByteArray Document::finish() {
     }
     w.object(pageTree, "<</Type /Pages /Kids [" + kids + "] /Count " +
                            QByteArray::number(static_cast<qulonglong>(pages_.size())) + ">>");
-    w.object(catalog, "<</Type /Catalog /Pages " + ref(pageTree) + ">>");
-    const QByteArray creator = textString(QStringLiteral("Pilvonex"));
-    w.object(info, "<</Creator " + creator + " /Producer " + creator + " /CreationDate (D:" +
-                       QDateTime::currentDateTimeUtc().toString(u"yyyyMMddHHmmss").toLatin1() +
-                       "Z)>>");
-    return w.finish(catalog, info);
 }
 
 // ---- the paint engine --------------------------------------------------------------------
 
-class Engine : public QPaintEngine {
+class PdfPaintEngine : public QPaintEngine {
   public:
-    explicit Engine(Document& doc)
+    explicit PdfPaintEngine(Document& doc)
         : QPaintEngine(PrimitiveTransform | PatternTransform | PixmapTransform | PatternBrush |
                        PainterPaths | ConstantOpacity | AlphaBlend | Antialiasing),
           doc_(doc) {}
@@ -1043,22 +1101,22 @@ class Device : public QPaintDevice {
 
   private:
     Document& doc_;
-    mutable Engine engine_;
+    mutable PdfPaintEngine engine_;
 };
 
 } // namespace
 
-QByteArray pdfDocument(const Report& report, int resolution) {
+QByteArray pdfDocument(const PageSource& pages, int resolution) {
     Document doc(std::clamp(resolution, 72, 2400));
     Device device(doc);
-    doc.startPage(report.pageSizeMm(0));
+    doc.startPage(pages.pageSizeMm(0));
     QPainter painter;
     if (!painter.begin(&device))
         return doc.finish();
-    for (int i = 0; i < report.pageCount(); ++i) {
+    for (int i = 0; i < pages.pageCount(); ++i) {
         if (i > 0)
-            doc.startPage(report.pageSizeMm(i));
-        report.renderPage(i, painter, doc.resolution());
+            doc.startPage(pages.pageSizeMm(i));
+        pages.renderPage(i, painter, doc.resolution());
     }
     painter.end();
     return doc.finish();

@@ -1,11 +1,11 @@
 #include "platform/report/print_target.h"
 
 #include "platform/print/cups_job.h"
+#include "platform/report/page_source.h"
 #include "platform/report/pdf_writer.h"
-#include "platform/report/report.h"
+#include "platform/report/report_error.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryFile>
 #include <cmath>
 #include <memory>
@@ -19,19 +19,14 @@ ReportError cannotWrite(const QString& where) {
     return ReportError(QStringLiteral("Yazdırılamadı: %1 dosyasına yazılamıyor.").arg(where));
 }
 
-// Every prepared page, each in its own size and unrotated, as one PDF written over the file's old
-// bytes and cut to size (emptying a file first makes ext4 flush it). A full disk must not hand a
-// cut PDF on as a label.
-void writePdf(const Report& report, QFileDevice& file, int resolution, const QString& where) {
-    const QByteArray pdf = pdfDocument(report, resolution);
+// Every page, each in its own size and unrotated, as one PDF written over the file's old bytes
+// and cut to size (emptying a file first makes ext4 flush it). A full disk must not hand a cut
+// PDF on as a label.
+void writePdf(const PageSource& pages, QFileDevice& file, int resolution, const QString& where) {
+    const QByteArray pdf = pdfDocument(pages, resolution);
     if (file.write(pdf) != pdf.size() || !file.resize(pdf.size()) || !file.flush() ||
         file.error() != QFileDevice::NoError)
         throw cannotWrite(where);
-}
-
-QString documentName(const Report& report) {
-    const Template* t = report.reportTemplate();
-    return t ? QFileInfo(t->fileName).fileName() : QStringLiteral("Pilvonex");
 }
 
 // The media of two pages are the same to a hundredth of a millimetre.
@@ -42,38 +37,35 @@ bool sameSize(const QSizeF& a, const QSizeF& b) {
 
 class CupsPrinterTarget : public PrintTarget {
   public:
-    void print(const Report& report, const QString& printerName, int copies) override {
-        const int pages = report.pageCount();
-        if (pages == 0)
+    void print(const PageSource& pages, const QString& title, const QString& printerName,
+               int copies) override {
+        const int pageCount = pages.pageCount();
+        if (pageCount == 0)
             return;
         // A CUPS job has one media for all its pages: each run of pages of one size is a job
         // of its own, so that no page is turned or scaled onto another page's media.
         std::vector<int> runStarts;
-        for (int i = 0; i < pages; ++i)
-            if (i == 0 || !sameSize(report.pageSizeMm(i), report.pageSizeMm(i - 1)))
+        for (int i = 0; i < pageCount; ++i)
+            if (i == 0 || !sameSize(pages.pageSizeMm(i), pages.pageSizeMm(i - 1)))
                 runStarts.push_back(i);
         const int runs = static_cast<int>(runStarts.size());
-        const QString title = documentName(report);
         std::vector<std::unique_ptr<QTemporaryFile>> files;
         std::vector<print::PdfJob> jobs;
         for (int k = 0; k < runs; ++k) {
             const int first = runStarts[k];
-            const int count = (k + 1 < runs ? runStarts[k + 1] : pages) - first;
+            const int count = (k + 1 < runs ? runStarts[k + 1] : pageCount) - first;
             auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
                                                          QStringLiteral("/pilvonex-XXXXXX.pdf"));
             if (!file->open())
                 throw ReportError(QStringLiteral("Yazdırılamadı: geçici dosya açılamıyor (%1).")
                                       .arg(QDir::tempPath()));
-            if (runs == 1)
-                writePdf(report, *file, kResolution, file->fileName());
-            else
-                writePdf(*report.pageRun(first, count), *file, kResolution, file->fileName());
+            writePdf(PageRun(pages, first, count), *file, kResolution, file->fileName());
             file->close();
             // Titles of their own: a queue that files documents by title keeps each run.
             jobs.push_back(
                 {printerName, file->fileName(),
                  runs == 1 ? title : QStringLiteral("%1 (%2/%3)").arg(title).arg(k + 1).arg(runs),
-                 report.pageSizeMm(first), std::max(copies, 1)});
+                 pages.pageSizeMm(first), std::max(copies, 1)});
             files.push_back(std::move(file));
         }
         const print::JobResult job = print::submitPdfJobs(jobs);
@@ -89,11 +81,11 @@ class PdfFileTarget : public PrintTarget {
   public:
     PdfFileTarget(QString path, int resolution) : path_(std::move(path)), resolution_(resolution) {}
 
-    void print(const Report& report, const QString&, int) override {
+    void print(const PageSource& pages, const QString&, const QString&, int) override {
         QFile file(path_);
         if (!file.open(QIODevice::ReadWrite))
             throw cannotWrite(path_);
-        writePdf(report, file, resolution_, path_);
+        writePdf(pages, file, resolution_, path_);
     }
 
   private:

@@ -4,15 +4,17 @@
 
 namespace report {
 
-class Report;
+class PageSource;
 
 // Where printed pages go.
 class PrintTarget {
   public:
     virtual ~PrintTarget() = default;
-    // Sends the report's prepared pages; printerName is empty for the system's default printer.
-    // Throws ReportError (Turkish text) when the pages reach no printer.
-    virtual void print(const Report& report, const QString& printerName, int copies) = 0;
+    // Sends the pages as one document; documentName is the title a queue shows it by,
+    // printerName is empty for the system's default printer. Throws ReportError (Turkish text)
+    // when the pages reach no printer.
+    virtual void print(const PageSource& pages, const QString& documentName,
+                       const QString& printerName, int copies) = 0;
 };
 
 // A CUPS queue: the pages as a PDF, each page in its own size and unrotated, handed to the

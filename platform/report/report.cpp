@@ -1,7 +1,7 @@
 #include "platform/report/report.h"
 
 #include "platform/print/printer_list.h"
-#include "platform/report/engine.h"
+#include "platform/report/band_layout.h"
 #include "platform/report/fr3_reader.h"
 #include "platform/report/page_renderer.h"
 
@@ -68,7 +68,7 @@ void Report::prepare() {
     prepared_.reset();
     if (!template_)
         return;
-    EngineInput in;
+    LayoutInput in;
     in.source = template_;
     in.sources = sources_;
     in.onGetValue = onGetValue_;
@@ -84,23 +84,6 @@ QSizeF Report::pageSizeMm(int index) const {
     if (index < 0 || index >= pageCount())
         return {};
     return prepared_->pages[static_cast<size_t>(index)].paperSize;
-}
-
-std::unique_ptr<Report> Report::pageRun(int first, int count) const {
-    auto run = std::make_unique<Report>();
-    run->template_ = template_;
-    run->printOptions_ = printOptions_;
-    run->formatSettings_ = formatSettings_;
-    if (prepared_) {
-        first = std::clamp(first, 0, pageCount());
-        count = std::clamp(count, 0, pageCount() - first);
-        auto pages = std::make_shared<PreparedReport>();
-        pages->source = prepared_->source;
-        const auto begin = prepared_->pages.begin() + first;
-        pages->pages.assign(begin, begin + count);
-        run->prepared_ = std::move(pages);
-    }
-    return run;
 }
 
 void Report::renderPage(int index, QPainter& painter, double dpi) const {
@@ -129,8 +112,12 @@ QImage Report::renderToImage(int index, double dpi) const {
     return image;
 }
 
+QString Report::documentName() const {
+    return template_ ? QFileInfo(template_->fileName).fileName() : QStringLiteral("Pilvonex");
+}
+
 void Report::exportPdf(const QString& path, int resolution) const {
-    pdfFileTarget(path, resolution)->print(*this, QString(), printOptions_.copies);
+    pdfFileTarget(path, resolution)->print(*this, documentName(), QString(), printOptions_.copies);
 }
 
 void Report::print() {
@@ -143,7 +130,7 @@ void Report::print() {
         target = printTargetOverride();
     if (!target)
         target = systemPrinterTarget();
-    target->print(*this, targetPrinterName(), printOptions_.copies);
+    target->print(*this, documentName(), targetPrinterName(), printOptions_.copies);
 }
 
 } // namespace report

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/report/display_format.h"
+#include "platform/report/page_source.h"
 #include "platform/report/prepared_page.h"
 #include "platform/report/print_target.h"
 #include "platform/report/record_source.h"
@@ -28,12 +29,12 @@ struct PrintOptions {
 
 // A ".fr3" report: a template, the record sources its expressions may see, and the pages built
 // from them.
-class Report {
+class Report : public PageSource {
   public:
     using GetValueHandler = std::function<void(const QString& varName, QVariant& value)>;
 
     Report();
-    ~Report();
+    ~Report() override;
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
@@ -69,17 +70,15 @@ class Report {
 
     // Builds the pages afresh from the template and the record sources' records.
     void prepare();
-    int pageCount() const;
-    QSizeF pageSizeMm(int index) const;
+    // The prepared pages (none before prepare()).
+    int pageCount() const override;
+    QSizeF pageSizeMm(int index) const override;
+    void renderPage(int index, QPainter& painter, double dpi) const override;
     // The prepared pages with every object's values, or null before prepare().
     const PreparedReport* prepared() const { return prepared_.get(); }
-    // A report of the prepared pages first .. first + count - 1 alone, with this one's template
-    // and options (to print them apart); empty before prepare().
-    std::unique_ptr<Report> pageRun(int first, int count) const;
+    // The name printed documents go by: the template's file name, "Pilvonex" without one.
+    QString documentName() const;
 
-    // Draws a prepared page with the painter's origin at the paper's corner; dpi is the
-    // painter's resolution.
-    void renderPage(int index, QPainter& painter, double dpi) const;
     // A null image when the page is missing or would exceed 100 million pixels.
     QImage renderToImage(int index, double dpi) const;
     // Writes every prepared page into one PDF file; throws ReportError if it cannot.

@@ -272,6 +272,11 @@ TEST(ReportPdf, EachPageKeepsItsOwnSizeAndNothingIsTurned) {
         << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(R"(Page +1 rot: +0)"))) << info.toStdString();
     EXPECT_TRUE(info.contains("Creator:         Pilvonex")) << info.toStdString();
+    // A run of pages printed apart: the second page alone, in its own size.
+    const QString run = pdfTool("pdfinfo", pdfDocument(PageRun(doc.report, 1, 1)), {});
+    EXPECT_TRUE(run.contains(QRegularExpression(R"(Pages: +1\n)"))) << run.toStdString();
+    EXPECT_TRUE(run.contains(QRegularExpression(R"(Page size: +85\.03\d* x 141\.73\d* pts)")))
+        << run.toStdString();
 }
 
 TEST(ReportPdf, GhostscriptReadsItWithoutComplaint) {

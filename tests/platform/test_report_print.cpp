@@ -17,11 +17,14 @@ namespace {
 
 class RecordingTarget : public PrintTarget {
   public:
-    void print(const Report& r, const QString& printerName, int copies) override {
+    void print(const PageSource& pages, const QString& documentName, const QString& printerName,
+               int copies) override {
+        names << documentName;
         printers << printerName;
-        pages.push_back(r.pageCount());
+        this->pages.push_back(pages.pageCount());
         this->copies = copies;
     }
+    QStringList names;
     QStringList printers;
     std::vector<int> pages;
     int copies = 0;
@@ -96,6 +99,7 @@ TEST(ReportPrinting, PrintSendsPreparedPagesToTheTarget) {
     empty.print();
     setPrintTargetOverride(nullptr);
 
+    EXPECT_EQ(target->names, QStringList{"raf_etiketi.fr3"});
     EXPECT_EQ(target->printers, QStringList{"Zebra"});
     EXPECT_EQ(target->pages, std::vector<int>{2});
     EXPECT_EQ(target->copies, 1);

@@ -458,7 +458,7 @@ TEST_F(CupsQueues, RefusedRunCancelsTheRunsBeforeIt) {
     r.loadFromData(mixedSizes(), "karisik.fr3");
     r.prepare();
     const QString pdf = folder.path("bir.pdf");
-    r.pageRun(0, 1)->exportPdf(pdf);
+    report::pdfFileTarget(pdf)->print(report::PageRun(r, 0, 1), r.documentName(), {}, 1);
     const print::JobResult result = print::submitPdfJobs(
         {{"Duraklatilmis", pdf, "karisik.fr3 (1/2)", {50, 30}, 1},
          {"Duraklatilmis", folder.path("yok.pdf"), "karisik.fr3 (2/2)", {30, 50}, 1}});

@@ -17,14 +17,17 @@
 
 namespace {
 
-// Records what would go to the printer: the printer's name and the texts of the pages.
+// Records what would go to the printer: the printer's name and the texts of the pages, which
+// come from the report that prints them.
 class RecordingTarget : public report::PrintTarget {
   public:
-    void print(const report::Report& r, const QString& printerName, int) override {
+    void print(const report::PageSource& pages, const QString&, const QString& printerName,
+               int) override {
         ++prints;
         printer = printerName;
         texts.clear();
-        if (const auto* p = r.prepared())
+        const auto* r = dynamic_cast<const report::Report*>(&pages);
+        if (const auto* p = r ? r->prepared() : nullptr)
             for (const auto& page : p->pages)
                 for (const auto& item : page.items)
                     texts << item.text;
@@ -173,12 +176,13 @@ TEST_P(DemoLabels, EveryDemoLabelCarriesThePriceTheWindowShows) {
 class PdfFilesTarget : public report::PrintTarget {
   public:
     explicit PdfFilesTarget(QString dir) : dir_(std::move(dir)) { QDir().mkpath(dir_); }
-    void print(const report::Report& r, const QString& printer, int copies) override {
-        pages.push_back(r.pageCount());
+    void print(const report::PageSource& labelPages, const QString& name, const QString& printer,
+               int copies) override {
+        pages.push_back(labelPages.pageCount());
         report::pdfFileTarget(QStringLiteral("%1/label-%2.pdf")
                                   .arg(dir_)
                                   .arg(static_cast<int>(pages.size()), 4, 10, QChar('0')))
-            ->print(r, printer, copies);
+            ->print(labelPages, name, printer, copies);
     }
     std::vector<int> pages; // of each label
   private:

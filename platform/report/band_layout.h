@@ -13,7 +13,7 @@ namespace report {
 
 using GetValueHandler = std::function<void(const QString& varName, QVariant& value)>;
 
-struct EngineInput {
+struct LayoutInput {
     std::shared_ptr<const Template> source;
     std::vector<RecordSource*> sources; // the enabled record sources, found by user name
     GetValueHandler onGetValue;
@@ -22,6 +22,6 @@ struct EngineInput {
 
 // Lays the template's bands out page by page, once per record of each data band, and takes
 // the values of every object.
-PreparedReport buildPages(const EngineInput& input);
+PreparedReport buildPages(const LayoutInput& input);
 
 } // namespace report

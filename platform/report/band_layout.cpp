@@ -1,4 +1,4 @@
-#include "platform/report/engine.h"
+#include "platform/report/band_layout.h"
 
 #include "platform/os/clock.h"
 #include "platform/os/file_read.h"
@@ -107,9 +107,9 @@ bool mentionsTotalPages(const Template& t) {
     return false;
 }
 
-class Engine : public NameSource {
+class BandLayout : public NameSource {
   public:
-    explicit Engine(const EngineInput& in)
+    explicit BandLayout(const LayoutInput& in)
         : in_(in), t_(*in.source), evaluator_(*this, in_.settings) {}
 
     PreparedReport run() {
@@ -376,24 +376,8 @@ class Engine : public NameSource {
             if (ds ? ds->eof() : records >= band.rowCount)
                 break;
             line_ = records + 1;
-            if (groups > 0) {
-                std::vector<QString> values(groups);
-                for (size_t i = 0; i < groups; ++i)
-                    values[i] = conditionText(*node.groupHeaders[i]);
-                size_t changed = records == 0 ? 0 : groups;
-                for (size_t i = 0; records > 0 && i < groups; ++i) {
-                    if (values[i] != groupValues[i]) {
-                        changed = i;
-                        break;
-                    }
-                }
-                if (records > 0)
-                    for (size_t k = groups; k-- > changed;)
-                        showGroupFooter(node, k);
-                for (size_t k = changed; k < groups; ++k)
-                    showBand(*node.groupHeaders[k]);
-                groupValues = std::move(values);
-            }
+            if (groups > 0)
+                changeGroups(node, records == 0, groupValues);
             if (band.columns > 1) {
                 if (column == 0) {
                     if (!makeRoom(band.rect.height(), band.startNewPage && records == 0))
@@ -423,6 +407,29 @@ class Engine : public NameSource {
         line_ = outerLine;
         if (node.footer)
             showBand(*node.footer);
+    }
+
+    // Before a record of a data band with groups: the footers of the groups whose condition
+    // has changed, inner first, then their headers, outer first; every header before the first
+    // record. `values` holds the conditions of the record before.
+    void changeGroups(const DataNode& node, bool firstRecord, std::vector<QString>& values) {
+        const size_t groups = node.groupHeaders.size();
+        std::vector<QString> now(groups);
+        for (size_t i = 0; i < groups; ++i)
+            now[i] = conditionText(*node.groupHeaders[i]);
+        size_t changed = firstRecord ? 0 : groups;
+        for (size_t i = 0; !firstRecord && i < groups; ++i) {
+            if (now[i] != values[i]) {
+                changed = i;
+                break;
+            }
+        }
+        if (!firstRecord)
+            for (size_t k = groups; k-- > changed;)
+                showGroupFooter(node, k);
+        for (size_t k = changed; k < groups; ++k)
+            showBand(*node.groupHeaders[k]);
+        values = std::move(now);
     }
 
     void showGroupFooter(const DataNode& node, size_t headerIndex) {
@@ -540,7 +547,7 @@ class Engine : public NameSource {
         return {};
     }
 
-    const EngineInput& in_;
+    const LayoutInput& in_;
     const Template& t_;
     Evaluator evaluator_;
 
@@ -570,11 +577,11 @@ class Engine : public NameSource {
 
 } // namespace
 
-PreparedReport buildPages(const EngineInput& input) {
+PreparedReport buildPages(const LayoutInput& input) {
     if (!input.source)
         return {};
-    Engine engine(input);
-    return engine.run();
+    BandLayout layout(input);
+    return layout.run();
 }
 
 } // namespace report
