@@ -4,7 +4,9 @@
 - every tracked file under the mapped folders is named in the file map of its folder (the
   README.md of the folder, or of the nearest folder above it that has one);
 - the table of docs/architecture.md says, for each library and the program, exactly the
-  layers its sources include, and its CMake link line names the same ones.
+  layers its sources include, and its CMake link line names the same ones; each layer uses
+  only those listed below it;
+- no source file includes, through others, itself.
 
 Run from anywhere; prints what disagrees and exits with 1, or says nothing and exits with 0.
 """
@@ -85,7 +87,7 @@ def check_file_maps(problems):
 
 
 def table_rows():
-    rows = {}
+    rows = {}  # in the table's order, top layer first
     with open(os.path.join(ROOT, "docs", "architecture.md"), encoding="utf-8") as f:
         for line in f:
             cells = [c.strip() for c in line.strip().strip("|").split("|")]
@@ -135,6 +137,12 @@ def linked_targets(target):
 
 def check_layers(problems):
     rows = table_rows()
+    order = list(rows)
+    for target, users in rows.items():
+        for user in users:
+            if user in rows and order.index(user) <= order.index(target):
+                problems.append(f"docs/architecture.md: `{target}` uses `{user}`, which is not "
+                                f"below it")
     for target in TARGET_FOLDERS:
         if target not in rows:
             problems.append(f"docs/architecture.md: no row for `{target}`")
@@ -149,10 +157,37 @@ def check_layers(problems):
                             f"{sorted(linked)}, its sources include {sorted(included)}")
 
 
+def check_include_loops(problems):
+    includes = {}
+    for path in tracked_files():
+        if path.endswith((".cpp", ".h")):
+            with open(os.path.join(ROOT, path), encoding="utf-8") as f:
+                found = re.findall(r'^#include "([^"]+)"', f.read(), re.M)
+            folder = os.path.dirname(path)
+            includes[path] = [i if os.path.isfile(os.path.join(ROOT, i))
+                              else os.path.normpath(os.path.join(folder, i)) for i in found]
+    state = {}  # 1: on the current road, 2: done
+
+    def visit(path, road):
+        state[path] = 1
+        for other in includes.get(path, []):
+            if state.get(other) == 1:
+                problems.append("include loop: " + " -> ".join(road[road.index(other):] +
+                                                               [other]))
+            elif other not in state:
+                visit(other, road + [other])
+        state[path] = 2
+
+    for path in sorted(includes):
+        if path not in state:
+            visit(path, [path])
+
+
 def main():
     problems = []
     check_file_maps(problems)
     check_layers(problems)
+    check_include_loops(problems)
     for p in problems:
         print(p)
     return 1 if problems else 0
