@@ -26,26 +26,31 @@ double secondsOf(TdmdPrj& dm, const QString& code, benchmark::State& state) {
     return took.count();
 }
 
+// Opens the data module's connection; false, with the benchmark skipped, when it cannot.
+bool opened(TdmdPrj& dm, const QString& connectionString, benchmark::State& state) {
+    if (connectionString.isEmpty()) {
+        state.SkipWithError("no PostgreSQL: run through scripts/with_postgres.sh");
+        return false;
+    }
+    dm.ConnMain.setConnectionString(connectionString);
+    try {
+        dm.ConnMain.open();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return false;
+    }
+    return true;
+}
+
 // Each iteration looks one code up on both; the iteration's time is the ODBC lookup.
 void BM_FindStokByCode_OdbcToSqlite(benchmark::State& state) {
-    const QString pg = qEnvironmentVariable("PILVONEX_PG_CONNSTR");
-    if (pg.isEmpty()) {
-        state.SkipWithError("no PostgreSQL: run through scripts/with_postgres.sh");
-        return;
-    }
     QTemporaryDir dir;
     const QString file = dir.filePath("demo.sqlite");
     QFile::copy(QStringLiteral(PILVONEX_BUILD_DIR "/db/demo.sqlite"), file);
     TdmdPrj lite, odbc;
-    lite.ConnMain.setConnectionString("Provider=SQLite;Data Source=" + file);
-    odbc.ConnMain.setConnectionString(pg);
-    try {
-        lite.ConnMain.open();
-        odbc.ConnMain.open();
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
+    if (!opened(lite, "Provider=SQLite;Data Source=" + file, state) ||
+        !opened(odbc, qEnvironmentVariable("PILVONEX_PG_CONNSTR"), state))
         return;
-    }
     const QString codes[] = {"ST00001", "8690001010010", "2700001012344", "ST00150"};
     double liteSeconds = 0, odbcSeconds = 0;
     size_t i = 0;
@@ -68,19 +73,9 @@ BENCHMARK(BM_FindStokByCode_OdbcToSqlite)->UseManualTime()->Unit(benchmark::kMic
 // A lookup over ODBC after a pause, as the operator scans: what waits in between (the session's
 // call thread, the driver) has gone to sleep.
 void BM_FindStokByCode_OdbcAfterPause(benchmark::State& state) {
-    const QString pg = qEnvironmentVariable("PILVONEX_PG_CONNSTR");
-    if (pg.isEmpty()) {
-        state.SkipWithError("no PostgreSQL: run through scripts/with_postgres.sh");
-        return;
-    }
     TdmdPrj odbc;
-    odbc.ConnMain.setConnectionString(pg);
-    try {
-        odbc.ConnMain.open();
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
+    if (!opened(odbc, qEnvironmentVariable("PILVONEX_PG_CONNSTR"), state))
         return;
-    }
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         state.SetIterationTime(secondsOf(odbc, QStringLiteral("ST00001"), state));

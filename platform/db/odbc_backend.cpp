@@ -206,10 +206,6 @@ Limit callLimit(int seconds) {
     return std::chrono::seconds(seconds) + std::chrono::seconds(kDriverGraceSec);
 }
 
-QString commandTimeoutText(const QString& procName) {
-    return QStringLiteral("Komut zaman aşımına uğradı: %1").arg(procName);
-}
-
 QString connectFailedText(const QString& why) {
     return QStringLiteral("Veri tabanına bağlanılamadı: %1").arg(why);
 }
@@ -565,7 +561,7 @@ class Session {
                               .arg(procName.isEmpty() ? what : procName, text));
         }
         if (timedOut(diags) && !procName.isEmpty())
-            throw DbError(QStringLiteral("Komut zaman aşımına uğradı: %1").arg(procName));
+            throw DbError(commandTimeoutText(procName));
         throw DbError(what + QStringLiteral(": ") + text);
     }
 

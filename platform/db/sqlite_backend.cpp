@@ -582,7 +582,7 @@ bool SqliteCursor::fetch(RowSink& sink, int maxRows) {
     const QString error = rc == SQLITE_DONE ? QString() : backend_->lastErrorText();
     finish();
     if (rc == SQLITE_INTERRUPT)
-        throw DbError(QStringLiteral("Komut zaman aşımına uğradı: %1").arg(procName_));
+        throw DbError(commandTimeoutText(procName_));
     if (rc != SQLITE_DONE)
         throw DbError(
             QStringLiteral("Saklı yordam çalıştırılamadı (%1): %2").arg(procName_, error));

@@ -28,4 +28,8 @@ DataType dataTypeFromName(QStringView name) {
     return DataType::Unknown;
 }
 
+QString commandTimeoutText(const QString& procName) {
+    return QStringLiteral("Komut zaman aşımına uğradı: %1").arg(procName);
+}
+
 } // namespace db

@@ -16,6 +16,9 @@ class DbError : public os::ProgramError {
     using os::ProgramError::ProgramError;
 };
 
+// The text of a call that ran past its command time-out, on every backend.
+QString commandTimeoutText(const QString& procName);
+
 struct ColumnInfo {
     QString name;
     DataType type = DataType::Unknown;
